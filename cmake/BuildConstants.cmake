@@ -1,0 +1,33 @@
+# The one place that fixes what this build is. Everything else derives from
+# these values: the generated header quor/build_constants.h for the code, the
+# preprocessor variables of the embedded packages, and the version resource.
+
+set(QUOR_PRODUCT_VERSION "9.3.0_17")   # major.minor.micro_update
+set(QUOR_BUILD_NUMBER 21)
+set(QUOR_PACKAGE_KIND "qpk")
+set(QUOR_UPDATER_VERSION "2.8.93.21")  # the updater package this build carries
+
+# --- derived values -----------------------------------------------------------
+if(NOT QUOR_PRODUCT_VERSION MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)_([0-9]+)$")
+  message(FATAL_ERROR "QUOR_PRODUCT_VERSION must read major.minor.micro_update")
+endif()
+set(QUOR_VERSION_MAJOR ${CMAKE_MATCH_1})
+set(QUOR_VERSION_MINOR ${CMAKE_MATCH_2})
+set(QUOR_VERSION_MICRO ${CMAKE_MATCH_3})
+set(QUOR_VERSION_UPDATE ${CMAKE_MATCH_4})
+set(QUOR_FAMILY_NUMBER ${QUOR_VERSION_MINOR})
+set(QUOR_FAMILY "${QUOR_VERSION_MAJOR}.${QUOR_VERSION_MINOR}")
+if(QUOR_BUILD_NUMBER LESS 10)
+  set(QUOR_FULL_VERSION "${QUOR_PRODUCT_VERSION}-b0${QUOR_BUILD_NUMBER}")
+else()
+  set(QUOR_FULL_VERSION "${QUOR_PRODUCT_VERSION}-b${QUOR_BUILD_NUMBER}")
+endif()
+if(NOT QUOR_UPDATER_VERSION MATCHES "^[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+$")
+  message(FATAL_ERROR "QUOR_UPDATER_VERSION must be four dotted numbers")
+endif()
+
+# Windows Installer versions are numeric: major.minor.build with build < 65536.
+math(EXPR QUOR_MSI_BUILD "${QUOR_VERSION_MICRO} * 1000 + ${QUOR_VERSION_UPDATE}")
+set(QUOR_MSI_VERSION "${QUOR_VERSION_MAJOR}.${QUOR_VERSION_MINOR}.${QUOR_MSI_BUILD}.${QUOR_BUILD_NUMBER}")
+# Comma form for VERSIONINFO.
+set(QUOR_VERSIONINFO "${QUOR_VERSION_MAJOR},${QUOR_VERSION_MINOR},${QUOR_MSI_BUILD},${QUOR_BUILD_NUMBER}")

@@ -1,0 +1,55 @@
+# Compiler settings shared by every target of the project, and helpers to
+# declare libraries and their unit tests.
+
+set(QUOR_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/..)
+
+add_library(quor_options INTERFACE)
+target_include_directories(quor_options INTERFACE ${QUOR_SOURCE_DIR}/src
+                                                  ${CMAKE_BINARY_DIR}/generated)
+target_compile_options(quor_options INTERFACE
+  $<$<COMPILE_LANGUAGE:C,CXX>:-Wall -Wextra -Wshadow -Wformat=2 -Wno-format-nonliteral>
+  $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor -Woverloaded-virtual>)
+if(QUOR_WARNINGS_AS_ERRORS)
+  target_compile_options(quor_options INTERFACE $<$<COMPILE_LANGUAGE:C,CXX>:-Werror>)
+endif()
+
+if(WIN32)
+  # Wide and narrow Windows calls are chosen explicitly; UNICODE stays off.
+  target_compile_definitions(quor_options INTERFACE
+    WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601 _WIN32_IE=0x0800
+    __USE_MINGW_ANSI_STDIO=1 STRICT)
+  # No MinGW runtime DLL beside the program: everything static.
+  target_link_options(quor_options INTERFACE -static -static-libgcc -static-libstdc++)
+endif()
+
+if(QUOR_SANITIZE)
+  set(QUOR_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all
+                           -fno-omit-frame-pointer)
+  target_compile_options(quor_options INTERFACE ${QUOR_SANITIZER_FLAGS})
+  target_link_options(quor_options INTERFACE ${QUOR_SANITIZER_FLAGS})
+endif()
+
+# quor_library(name SOURCES ... DEPS ...)
+function(quor_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC quor_options ${ARG_DEPS})
+endfunction()
+
+# quor_unittest(name SOURCES ... DEPS ... [WINE_FIXTURE] [LABELS ...])
+# One test executable, registered as one CTest test. Under a Windows build it
+# runs through the wine emulator with a warm wineserver.
+function(quor_unittest name)
+  if(NOT QUOR_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE quor_options ${ARG_DEPS} GTest::gtest GTest::gmock
+                                        quor_gtest_main)
+  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+  set_tests_properties(${name} PROPERTIES LABELS "unit;${ARG_LABELS}" TIMEOUT 300)
+  if(WIN32)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_unit)
+  endif()
+endfunction()

@@ -1,0 +1,158 @@
+#include "core/base/log.h"
+
+#include <exception>
+
+#include "core/base/log_backend.h"
+#include "core/base/tstrings.h"
+#include "core/base/vex_error.h"
+
+namespace {
+
+constexpr int kOpenAttempts = 10;
+
+std::string stripTrailingSeparators(std::string path) {
+  while (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+  return path;
+}
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  return stripTrailingSeparators(folder) + "\\" + name;
+}
+
+}  // namespace
+
+const char* logLevelText(int level) {
+  switch (level) {
+    case 0: return "TRACE";
+    case 1: return "INFO";
+    case 2: return "WARNING";
+    case 3: return "ERROR";
+    default: return "UNKNOWN";
+  }
+}
+
+const std::string& logFileName() {
+  static const std::string name = "qusched.log";
+  return name;
+}
+
+LogSink& processLogSink() {
+  static LogSink sink = [] {
+    LogSink s;
+    const std::string& name = logFileName();  // initialised before the sink
+    std::string folder = stripTrailingSeparators(log_backend::temporaryFolder());
+    if (!folder.empty()) s.path = joinPath(folder, name);
+    return s;
+  }();
+  return sink;
+}
+
+const std::string& logModuleName() {
+  static const std::string name = [] {
+    try {
+      return fileNameOf(log_backend::programPath());
+    } catch (...) {
+      return std::string("Unknown");
+    }
+  }();
+  return name;
+}
+
+std::string formatLogRecord(const LogRecordStamp& stamp, const std::string& message, int level,
+                            const std::string& file, unsigned line, const std::string& function) {
+  return tstrings::format(
+      "[%04u/%02u/%02u %02u:%02u:%02u.%03u, %s (PID: %lu, TID: %lu), %s:%u (%s)]\n\t%s: %s\n",
+      stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second,
+      stamp.milliseconds, stamp.module.c_str(), stamp.processId, stamp.threadId,
+      fileNameOf(file).c_str(), line, function.c_str(), logLevelText(level), message.c_str());
+}
+
+void writeLogRecord(const LogSink& sink, const std::string& message, int level,
+                    const std::string& file, unsigned line, const std::string& function) {
+  if (sink.path.empty()) return;
+  LogRecordStamp stamp = log_backend::stamp();
+  stamp.module = logModuleName();
+  const std::string record = formatLogRecord(stamp, message, level, file, line, function);
+  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+    if (log_backend::appendRecord(sink.path, record) == log_backend::AppendResult::Written) return;
+    log_backend::sleepMilliseconds(1);
+  }
+  // Another writer held the file for the whole retry time: the record is lost.
+}
+
+void logAt(LogLevel level, unsigned line, const std::string& text, const std::string& file,
+           const std::string& function) {
+  writeLogRecord(processLogSink(), text, static_cast<int>(level), file, line, function);
+}
+
+void logAt(LogLevel level, unsigned line, const std::ostringstream& text, const std::string& file,
+           const std::string& function) {
+  logAt(level, line, text.str(), file, function);
+}
+
+void logit(const std::string& text) {
+  const LogSink& sink = processLogSink();
+  if (sink.accepts(LogLevel::Info)) {
+    writeLogRecord(sink, text, static_cast<int>(LogLevel::Info), "AllUtils", __LINE__, "logit");
+  }
+}
+
+TraceScope::TraceScope(LogSink& sink, const std::string& file, unsigned line,
+                       const std::string& function, std::string message)
+    : sink_(sink),
+      level_(static_cast<int>(LogLevel::Trace)),
+      enabled_(sink.accepts(LogLevel::Trace)),
+      file_(file),
+      line_(line),
+      function_(function),
+      message_(std::move(message)) {
+  if (enabled_) writeLogRecord(sink_, "Entering " + message_, level_, file_, line_, function_);
+}
+
+TraceScope::~TraceScope() {
+  if (!enabled_) return;
+  try {
+    writeLogRecord(sink_,
+                   "Exiting " + message_ + " (entered at " + fileNameOf(file_) + ":" +
+                       std::to_string(line_) + ")",
+                   level_, file_, 0, function_);
+  } catch (...) {
+    // A destructor never lets an exception out; the record is lost.
+  }
+}
+
+LogMessage::~LogMessage() {
+  try {
+    logAt(level_, line_, stream_.str(), file_, function_);
+  } catch (...) {
+  }
+}
+
+void logCaughtException(const std::exception& e, const SourceLocation& where) {
+  try {
+    writeLogRecord(processLogSink(), std::string("Exception with message '") + e.what() + "' caught",
+                   static_cast<int>(LogLevel::Error), where.file,
+                   static_cast<unsigned>(where.line), where.function);
+  } catch (...) {
+    // Called from catch blocks: must not throw again.
+  }
+}
+
+void logUnknownException(const SourceLocation& where) {
+  try {
+    writeLogRecord(processLogSink(), "Unknown exception caught", static_cast<int>(LogLevel::Error),
+                   where.file, static_cast<unsigned>(where.line), where.function);
+  } catch (...) {
+  }
+}
+
+void logCurrentException(const SourceLocation& where) {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    logCaughtException(e, where);
+  } catch (...) {
+    logUnknownException(where);
+  }
+}

@@ -1,0 +1,221 @@
+#include "driver/system_environment.h"
+
+#include <commctrl.h>
+
+#include <stdexcept>
+
+#include "core/base/log.h"
+#include "installer/existing_install.h"
+#include "installer/extraction.h"
+#include "installer/install_metrics.h"
+#include "installer/msi_run.h"
+#include "installer/online_options.h"
+#include "installer/run_texts.h"
+#include "installer/status_ping.h"
+#include "installer/updater.h"
+#include "platform/tstrings_win.h"
+#include "removal/scrub_sequence.h"
+#include "ui/completion_dialogs.h"
+#include "ui/setup_progress_dialog.h"
+#include "ui/wizard_dialogs.h"
+
+namespace driver {
+namespace {
+
+constexpr int kProductPackageId = 103;
+constexpr std::size_t kMaxRunText = 19;
+
+}  // namespace
+
+SystemEnvironment::SystemEnvironment(HINSTANCE instance, const char* commandLine)
+    : instance_(instance),
+      commandLine_(commandLine ? commandLine : ""),
+      config_{{"INSTALL_SILENT", "0"}, {"STATIC", "0"},    {"AUTO_UPDATE", "1"},
+              {"WEB_ANALYTICS", "1"},  {"EULA", "0"},      {"SPONSORS", "1"},
+              {"OEMUPDATE", "0"}} {}
+
+SystemEnvironment::~SystemEnvironment() = default;
+
+std::string SystemEnvironment::commandLineText() { return commandLine_; }
+
+void SystemEnvironment::removeCurrentDirectoryFromDllSearchPath() { SetDllDirectoryA(""); }
+
+void SystemEnvironment::removeBaseImageCache() { RemoveBaseImageCache(); }
+
+bool SystemEnvironment::initCommonControls() {
+  INITCOMMONCONTROLSEX controls{};
+  controls.dwSize = sizeof controls;
+  controls.dwICC = 0xFF;  // all the classic control classes
+  return InitCommonControlsEx(&controls) != FALSE;
+}
+
+int SystemEnvironment::messageBox(const std::string& text, const std::string& caption,
+                                  unsigned flags) {
+  return MessageBoxW(nullptr, tstrings::toUtf16(text).c_str(), tstrings::toUtf16(caption).c_str(),
+                     flags);
+}
+
+std::string SystemEnvironment::loadString(unsigned id) {
+  // The resource loader picks the table's language (the user's display
+  // language with its fallbacks).
+  const wchar_t* text = nullptr;
+  int length = LoadStringW(instance_, id, reinterpret_cast<LPWSTR>(&text), 0);
+  if (length <= 0 || text == nullptr) return std::string();
+  return tstrings::toUtf8(text, static_cast<std::size_t>(length));
+}
+
+bool SystemEnvironment::isThisAFamilyUpgrade() { return IsThisAFamilyUpgrade(); }
+bool SystemEnvironment::clearInstallStatus() { return ClearInstallStatus(); }
+
+void SystemEnvironment::setCountryText(const std::string& country) {
+  runTexts().country = country.substr(0, kMaxRunText);
+}
+
+void SystemEnvironment::setMethodText(const std::string& method) {
+  runTexts().method = method.substr(0, kMaxRunText);
+}
+
+// Not built yet: no other installed version is known.
+bool SystemEnvironment::getLatestQpkKey(std::string&) { return false; }
+// Not built yet: no updater is known to be installed.
+bool SystemEnvironment::readAuVersion(std::string&) { return false; }
+
+int SystemEnvironment::loadConfiguration() { return 0; }
+bool SystemEnvironment::configHas(const std::string& key) { return config_.count(key) != 0; }
+
+bool SystemEnvironment::configIsEnabled(const std::string& key) {
+  auto it = config_.find(key);
+  if (it == config_.end()) throw std::runtime_error("key " + key + " has no value");
+  return it->second != "0";
+}
+
+std::string SystemEnvironment::configText(const std::string& key) {
+  auto it = config_.find(key);
+  return it == config_.end() ? std::string() : it->second;
+}
+
+int SystemEnvironment::configNumber(const std::string& key) {
+  return static_cast<int>(std::strtol(configText(key).c_str(), nullptr, 10));
+}
+
+std::string SystemEnvironment::installerLogPath() { return std::string(); }
+
+uint16_t SystemEnvironment::preferredLanguageId() { return 0x409; }
+
+uint16_t SystemEnvironment::languageIdFromLangId(int langId) {
+  throw std::runtime_error("unsupported locale langId: " + std::to_string(langId));
+}
+
+bool SystemEnvironment::setPolicyValue(const std::string& name, const std::string& value) {
+  return SetPolicyValue(&value, name);
+}
+
+bool SystemEnvironment::deletePolicyValue(const std::string& name) {
+  return SetPolicyValue(nullptr, name);
+}
+
+void SystemEnvironment::showFinalDialogForTest(bool showVerifyPage) {
+  ShowCompletionDialogAlone(showVerifyPage);
+}
+
+void SystemEnvironment::showProgressDialogForTest() { CSetupProgressDialog().showModal(); }
+
+// Not built yet: no message is shown.
+void SystemEnvironment::showConfigErrorForTest(int) {}
+
+int SystemEnvironment::showWelcomeDialog(bool& changeFolder) {
+  return ShowWelcomeDialog(changeFolder);
+}
+
+int SystemEnvironment::showChangeFolderDialog(bool hideBack, std::string& folder) {
+  return ShowChangeFolderDialog(hideBack, folder);
+}
+
+bool SystemEnvironment::isInstallFlagInUse() { return IsInstallFlagInUse(); }
+bool SystemEnvironment::createInstallFlag() { return CreateInstallFlag(); }
+void SystemEnvironment::releaseInstallFlag() { ReleaseInstallFlag(); }
+
+int SystemEnvironment::checkReinstallCase(bool staticInstall, bool silent) {
+  return CheckReinstallCase(staticInstall, silent);
+}
+
+// Not built yet: taken as a 32-bit process on a recent Windows.
+bool SystemEnvironment::isRunningAs64BitProcess() { return false; }
+int SystemEnvironment::osLevel() { return 6; }
+
+int SystemEnvironment::clearMsiStatus() { return ClearMSIStatus(); }
+
+int SystemEnvironment::getMsiStatus(uint32_t& error, uint32_t& extendedError) {
+  DWORD e = 0, x = 0;
+  int result = GetMSIStatus(e, x);
+  error = e;
+  extendedError = x;
+  return result;
+}
+
+bool SystemEnvironment::getProductValue(const std::string& name, std::string& value) {
+  return GetProductValue(name, value);
+}
+
+void SystemEnvironment::setSilentInstallMarker() { SetSilentInstallMarker(); }
+void SystemEnvironment::removeSilentInstallMarker() { RemoveSilentInstallMarker(); }
+unsigned SystemEnvironment::lastError() { return GetLastError(); }
+
+std::string SystemEnvironment::prepareMsiPath(bool runningAs64Bit) {
+  return PrepareMsiPath(runningAs64Bit);
+}
+
+int SystemEnvironment::extractPackage(const std::string& path) {
+  return ExtractResourceToFile(instance_, kProductPackageId, path);
+}
+
+void SystemEnvironment::fetchOnlineOptions() {
+  std::string offlineOptions;
+  GetOptionsFromXmlIfOnline(offlineOptions);
+}
+
+void SystemEnvironment::removeLegacySystemLaunchers() { RemoveLegacySystemLaunchers(); }
+
+// Not built yet: nothing is exported, so nothing needs restoring.
+ExportResult SystemEnvironment::exportRuntimeConfig() { return ExportResult::NothingNew; }
+void SystemEnvironment::restoreRuntimeConfig() {}
+
+int SystemEnvironment::execCommand(msi::ActionData& action) { return ExecCommand(action); }
+
+void SystemEnvironment::createProgressDialog() {
+  progressDialog_ = std::make_unique<CSetupProgressDialog>();
+  progressDialog_->createModeless();
+}
+
+void SystemEnvironment::hideProgressDialog() {
+  if (progressDialog_) progressDialog_->hide();
+}
+
+void SystemEnvironment::destroyProgressDialog() {
+  if (progressDialog_) progressDialog_->destroy();
+  progressDialog_.reset();
+}
+
+void SystemEnvironment::showIncompleteDialog(int exitCode) { ShowIncompleteDialog(exitCode); }
+
+void SystemEnvironment::runRemovalSequence(RemovalReport& report) { qscrub::runSequence(report); }
+
+void SystemEnvironment::finishWithSecurityPrompts(const std::string& installDir,
+                                                  bool showVerifyPage, bool medToHigh,
+                                                  const std::string& method) {
+  FinishUIInstallationWithSecurityPrompts(installDir, showVerifyPage, medToHigh, method);
+}
+
+int SystemEnvironment::installUpdater(bool oemUpdate, bool autoUpdate) {
+  return ExtractAndInstallUpdater(instance_, oemUpdate, autoUpdate);
+}
+
+std::string SystemEnvironment::readDeployStatus() { return ReadDeployStatus(); }
+
+void SystemEnvironment::sendStatusPing(const PingArguments& arguments) {
+  SendHeadRequest(arguments);
+}
+
+void SystemEnvironment::removeQpkMetrics() { RemoveQpkMetrics(); }
+
+}  // namespace driver

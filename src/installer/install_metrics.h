@@ -1,0 +1,7 @@
+// The install counters under Software\QpkMetrics.
+#pragma once
+
+#include <string>
+
+std::string ReadDeployStatus();
+long RemoveQpkMetrics();

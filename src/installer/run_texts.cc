@@ -1,0 +1,6 @@
+#include "installer/run_texts.h"
+
+RunTexts& runTexts() {
+  static RunTexts texts;
+  return texts;
+}

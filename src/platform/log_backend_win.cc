@@ -1,0 +1,77 @@
+#include <windows.h>
+
+#include <vector>
+
+#include "core/base/log_backend.h"
+#include "platform/tstrings_win.h"
+
+namespace log_backend {
+
+LogRecordStamp stamp() {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  LogRecordStamp s;
+  s.year = t.wYear;
+  s.month = t.wMonth;
+  s.day = t.wDay;
+  s.hour = t.wHour;
+  s.minute = t.wMinute;
+  s.second = t.wSecond;
+  s.milliseconds = t.wMilliseconds;
+  s.processId = GetCurrentProcessId();
+  s.threadId = GetCurrentThreadId();
+  return s;
+}
+
+AppendResult appendRecord(const std::string& path, const std::string& record) {
+  std::wstring widePath;
+  try {
+    widePath = tstrings::toUtf16(path);
+  } catch (...) {
+    return AppendResult::NotOpened;
+  }
+  // Share read only: a second writer (of this or another process) fails to
+  // open and retries, so records never interleave.
+  HANDLE file = CreateFileW(widePath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return AppendResult::NotOpened;
+  std::string text;
+  text.reserve(record.size() + 8);
+  for (char c : record) {
+    if (c == '\n') text += '\r';
+    text += c;
+  }
+  DWORD written = 0;
+  WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  CloseHandle(file);
+  return AppendResult::Written;
+}
+
+void sleepMilliseconds(unsigned milliseconds) { Sleep(milliseconds); }
+
+std::string temporaryFolder() {
+  std::vector<wchar_t> buffer(MAX_PATH);
+  DWORD n = GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());
+  if (n > buffer.size()) {
+    buffer.resize(n);
+    n = GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());
+  }
+  if (n == 0 || n > buffer.size()) return std::string();
+  try {
+    return tstrings::toUtf8(std::wstring(buffer.data(), n));
+  } catch (...) {
+    return std::string();
+  }
+}
+
+std::string programPath() {
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) throw std::runtime_error("GetModuleFileName(NULL) failed");
+    if (n < buffer.size()) return tstrings::toUtf8(std::wstring(buffer.data(), n));
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+}  // namespace log_backend

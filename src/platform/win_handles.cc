@@ -1,0 +1,26 @@
+#include "platform/win_handles.h"
+
+#include "platform/sys_error.h"
+
+void closeHANDLE(HANDLE handle) {
+  if (!isValidHandle(handle)) return;
+  if (!CloseHandle(handle)) {
+    LOG_LAST_ERROR_AS("closeHANDLE", "CloseHandle(" + pointerText(handle) + ")");
+  }
+}
+
+void closeInternetHandle(HINTERNET handle) {
+  if (handle == nullptr) return;
+  if (!InternetCloseHandle(handle)) {
+    LOG_LAST_ERROR_AS("closeInternetHandle", "InternetCloseHandle(" + pointerText(handle) + ")");
+  }
+}
+
+void closeRegHandle(HKEY key) {
+  if (key == nullptr) return;
+  LONG result = RegCloseKey(key);
+  if (result != ERROR_SUCCESS) {
+    LOG_FAILED_CALL_AS("closeRegHandle", "RegCloseKey(" + pointerText(key) + ")",
+                       sysErrorText(static_cast<DWORD>(result)));
+  }
+}

@@ -1,0 +1,313 @@
+"""Scenario harness: runs the real launcher in fresh, isolated Wine prefixes.
+
+Every scenario gets its own prefix, cloned in milliseconds from the template
+made once per test run (tools/lib/wine-prefix), and its own wineserver, which
+is stopped for that prefix only. Programs run through runexit.exe, which
+prints the full 32-bit exit code that Wine would cut to 8 bits.
+"""
+
+import getpass
+import glob
+import http.server
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+
+SOURCE_DIR = os.environ.get("QUOR_SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
+BUILD_DIR = os.environ.get("QUOR_BUILD_DIR", os.path.join(SOURCE_DIR, "build", "win64"))
+WINE_DIR = os.path.join(BUILD_DIR, "wine")
+TEMPLATE = os.path.join(WINE_DIR, "template")
+TOOLS = os.path.join(BUILD_DIR, "tools")
+LAUNCHER = os.path.join(BUILD_DIR, "quor-setup.exe")
+PACKAGES = os.path.join(BUILD_DIR, "resources", "packages")
+
+WINE = "/usr/lib/wine/wine64"
+WINESERVER = "/usr/lib/wine/wineserver"
+
+_EXIT_RE = re.compile(r"^exit code: (-?\d+) \(0x[0-9A-F]{8}\)$", re.M)
+_HEADER_RE = re.compile(
+    r"^\[(\d{4}/\d\d/\d\d) (\d\d:\d\d:\d\d\.\d{3}), (.*) \(PID: (\d+), TID: (\d+)\), (.*):(\d+) \((.*)\)\]$")
+
+
+class LogRecord:
+    def __init__(self, date, time_, module, pid, tid, file, line, function, level, message):
+        self.date, self.time, self.module = date, time_, module
+        self.pid, self.tid = int(pid), int(tid)
+        self.file, self.line, self.function = file, int(line), function
+        self.level, self.message = level, message
+
+    def __repr__(self):
+        return "<%s %s:%d (%s) %r>" % (self.level, self.file, self.line, self.function, self.message)
+
+
+def parse_log(text):
+    """Splits log text into records; raises ValueError on any line that is not part of a whole record."""
+    if text and not text.endswith("\r\n"):
+        raise ValueError("log does not end with CR LF")
+    lines = text.split("\r\n")[:-1] if text else []
+    records = []
+    i = 0
+    while i < len(lines):
+        m = _HEADER_RE.match(lines[i])
+        if not m or i + 1 >= len(lines) or not lines[i + 1].startswith("\t") or ": " not in lines[i + 1]:
+            raise ValueError("not a whole record at line %d: %r" % (i + 1, lines[i]))
+        level, message = lines[i + 1][1:].split(": ", 1)
+        i += 2
+        while i < len(lines) and not _HEADER_RE.match(lines[i]):
+            message += "\r\n" + lines[i]
+            i += 1
+        records.append(LogRecord(*m.groups(), level, message))
+    return records
+
+
+class Result:
+    def __init__(self, exit_code, stdout, stderr):
+        self.exit_code, self.stdout, self.stderr = exit_code, stdout, stderr
+
+    def __repr__(self):
+        return "<Result exit=%r>" % (self.exit_code,)
+
+
+def _text(data):
+    """Output of a Windows program as text with Unix line ends."""
+    return data.decode("utf-8", "replace").replace("\r\n", "\n")
+
+
+def windows_path(linux_path):
+    """The Z: drive path of a Linux path."""
+    return "Z:" + os.path.abspath(linux_path).replace("/", "\\")
+
+
+class Prefix:
+    """A fresh Wine prefix for one scenario."""
+
+    def __init__(self, name):
+        if not os.path.isdir(TEMPLATE):
+            raise RuntimeError("no template prefix at %s (run the wine.template test first)" % TEMPLATE)
+        self.path = os.path.join(WINE_DIR, "scenarios", "%s-%d" % (name, os.getpid()))
+        self.tmp = os.path.join(WINE_DIR, "tmp")
+        os.makedirs(self.tmp, exist_ok=True)
+        self.env = dict(os.environ)
+        self.env.update({
+            "WINEPREFIX": self.path, "WINELOADER": WINE, "WINEARCH": "win64",
+            "WINEDEBUG": os.environ.get("QUOR_WINEDEBUG", "-all"),
+            "WINEDLLOVERRIDES": "mscoree,mshtml=", "TMPDIR": self.tmp,
+        })
+        self._clone()
+        # A warm server, and Wine's helper processes started with no pipe of
+        # ours to hold open.
+        subprocess.run([WINESERVER, "-p"], env=self.env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        subprocess.run([WINE, "cmd", "/c", "exit"], env=self.env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+
+    def _clone(self):
+        if os.path.exists(self.path):
+            subprocess.run([WINESERVER, "-k"], env=self.env, stderr=subprocess.DEVNULL)
+            shutil.rmtree(self.path)
+        os.makedirs(os.path.dirname(self.path), exist_ok=True)
+        subprocess.run(["cp", "-al", TEMPLATE, self.path], check=True)
+        for name in os.listdir(self.path):
+            if name.endswith(".reg") or name == "wineserver":
+                os.remove(os.path.join(self.path, name))
+        for name in os.listdir(TEMPLATE):
+            if name.endswith(".reg"):
+                shutil.copy2(os.path.join(TEMPLATE, name), self.path)
+
+    # --- files -------------------------------------------------------------
+    @property
+    def drive_c(self):
+        return os.path.join(self.path, "drive_c")
+
+    def user_dir(self):
+        return os.path.join(self.drive_c, "users", getpass.getuser())
+
+    def temp_dir(self):
+        """The user's temporary folder (where Wine puts it depends on its version)."""
+        for candidate in (os.path.join(self.user_dir(), "Temp"),
+                          os.path.join(self.user_dir(), "AppData", "Local", "Temp")):
+            if os.path.isdir(candidate):
+                return candidate
+        return os.path.join(self.user_dir(), "Temp")
+
+    def host_path(self, windows):
+        """The Linux path of a C: path in this prefix."""
+        assert windows[:3].upper() == "C:\\", windows
+        return os.path.join(self.drive_c, *windows[3:].split("\\"))
+
+    def copy_launcher(self, name="quor-setup.exe", source=LAUNCHER):
+        """Copies a launcher into C:\\ of this prefix (hard links would share edits)."""
+        shutil.copyfile(source, os.path.join(self.drive_c, name))
+        return "C:\\" + name
+
+    def replace_resource(self, program, type_, id_, file=None):
+        """Gives a launcher copy another resource, or removes it (file None)."""
+        data = windows_path(file) if file else "--delete"
+        result = self.wine([os.path.join(TOOLS, "resedit.exe"), program, type_, str(id_), data])
+        if result.returncode != 0:
+            raise RuntimeError("resedit failed: %s" % result.stderr)
+
+    # --- processes ---------------------------------------------------------
+    def wine(self, args, timeout=120):
+        """Runs wine with ARGS; output goes through files, since Wine's helper
+        processes would keep pipes open long after the program ended."""
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            completed = subprocess.run([WINE] + args, env=self.env, stdout=out, stderr=err,
+                                       stdin=subprocess.DEVNULL, timeout=timeout)
+            out.seek(0)
+            err.seek(0)
+            return subprocess.CompletedProcess(args, completed.returncode,
+                                               _text(out.read()), _text(err.read()))
+
+    def run(self, program, args=(), timeout=120):
+        """Runs a Windows program and returns its full exit code."""
+        completed = self.wine([os.path.join(TOOLS, "runexit.exe"), "--timeout=%d" % timeout, program] + list(args),
+                              timeout=timeout + 30)
+        m = _EXIT_RE.search(completed.stdout)
+        if not m:
+            raise RuntimeError("no exit code from runexit: %r %r" % (completed.stdout, completed.stderr))
+        return Result(int(m.group(1)), completed.stdout, completed.stderr)
+
+    def start(self, program, args=(), timeout=120):
+        """Starts a Windows program without waiting (for dialogs); finish() waits."""
+        out = tempfile.TemporaryFile()
+        process = subprocess.Popen(
+            [WINE, os.path.join(TOOLS, "runexit.exe"), "--timeout=%d" % timeout, program] + list(args),
+            env=self.env, stdout=out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+        process.output_file = out
+        return process
+
+    @staticmethod
+    def finish(process, timeout=150):
+        process.wait(timeout=timeout)
+        process.output_file.seek(0)
+        stdout = _text(process.output_file.read())
+        process.output_file.close()
+        m = _EXIT_RE.search(stdout)
+        if not m:
+            raise RuntimeError("no exit code from runexit: %r" % (stdout,))
+        return Result(int(m.group(1)), stdout, "")
+
+    def drive(self, *commands, timeout=60):
+        """Runs dlgdrive.exe with the given commands; returns its output lines."""
+        completed = self.wine([os.path.join(TOOLS, "dlgdrive.exe")] + list(commands), timeout=timeout)
+        if completed.returncode != 0:
+            raise AssertionError("dlgdrive %s failed: %s" % (" ".join(commands), completed.stdout))
+        return completed.stdout.splitlines()
+
+    def stop(self):
+        subprocess.run([WINESERVER, "-k"], env=self.env, stderr=subprocess.DEVNULL)
+
+    def remove(self):
+        self.stop()
+        shutil.rmtree(self.path, ignore_errors=True)
+
+    # --- log and registry -------------------------------------------------
+    def log_path(self):
+        return os.path.join(self.temp_dir(), "qusched.log")
+
+    def log_text(self):
+        try:
+            with open(self.log_path(), "rb") as f:
+                return f.read().decode("utf-8", "replace")
+        except FileNotFoundError:
+            return ""
+
+    def log_records(self):
+        return parse_log(self.log_text())
+
+    def reg_query(self, key, value=None, view=64):
+        """The data of a registry value as reg.exe prints it, or None."""
+        args = ["reg", "query", key, "/reg:%d" % view]
+        args += ["/v", value] if value is not None else ["/ve"]
+        completed = self.wine(args)
+        if completed.returncode != 0:
+            return None
+        for line in completed.stdout.splitlines():
+            parts = re.split(r"\s{4}", line.strip(), maxsplit=2)
+            if len(parts) >= 2 and parts[1].startswith("REG_"):
+                return parts[2] if len(parts) == 3 else ""
+        return None
+
+    def reg_key_exists(self, key, view=64):
+        return self.wine(["reg", "query", key, "/reg:%d" % view]).returncode == 0
+
+    def reg_add(self, key, value, data, type_="REG_SZ", view=64):
+        completed = self.wine(["reg", "add", key, "/v", value, "/t", type_, "/d", data, "/f", "/reg:%d" % view])
+        if completed.returncode != 0:
+            raise RuntimeError("reg add failed: %s" % completed.stderr)
+
+
+def screenshot(path):
+    """Saves the Xvfb screen as a PNG."""
+    subprocess.run(["import", "-window", "root", path], check=True, timeout=30)
+
+
+class LoopbackServer:
+    """An HTTP server on 127.0.0.1 that records requests and answers from a table."""
+
+    def __init__(self, routes=None):
+        self.routes = dict(routes or {})  # path -> (status, headers dict, body bytes)
+        self.requests = []
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def _answer(self, with_body):
+                length = int(self.headers.get("Content-Length") or 0)
+                body = self.rfile.read(length) if length else b""
+                server.requests.append((self.command, self.path, dict(self.headers), body))
+                status, headers, payload = server.routes.get(self.path, (404, {}, b""))
+                self.send_response(status)
+                for k, v in headers.items():
+                    self.send_header(k, v)
+                self.send_header("Content-Length", str(len(payload)))
+                self.end_headers()
+                if with_body:
+                    self.wfile.write(payload)
+
+            def do_GET(self):
+                self._answer(True)
+
+            def do_POST(self):
+                self._answer(True)
+
+            def do_HEAD(self):
+                self._answer(False)
+
+            def log_message(self, *args):
+                pass
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.port = self.httpd.server_address[1]
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+    def url(self, path="/"):
+        return "http://127.0.0.1:%d%s" % (self.port, path)
+
+
+class ScenarioTest(unittest.TestCase):
+    """A test case with a fresh prefix per test."""
+
+    def setUp(self):
+        self.prefix = Prefix(self.id().split(".")[-1])
+
+    def tearDown(self):
+        self.prefix.remove()
+
+    def assertLogMessage(self, message, records=None):
+        records = self.prefix.log_records() if records is None else records
+        messages = [r.message for r in records]
+        self.assertIn(message, messages, "log messages:\n" + "\n".join(messages))

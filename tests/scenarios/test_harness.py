@@ -1,0 +1,48 @@
+"""The harness itself: full exit codes, resources, dialogs under Xvfb."""
+
+import os
+import tempfile
+import unittest
+
+from harness import ScenarioTest, TOOLS, screenshot, parse_log
+
+
+class HarnessTest(ScenarioTest):
+
+    def test_full_32_bit_exit_codes_reach_the_test(self):
+        for code in (0, 1, 1603, -80, -1, 3010):
+            result = self.prefix.run("cmd.exe", ["/c", "exit", str(code)])
+            self.assertEqual(code, result.exit_code)
+
+    def test_time_out_ends_the_program(self):
+        with self.assertRaises(RuntimeError):
+            self.prefix.run("cmd.exe", ["/c", "ping", "-n", "30", "127.0.0.1"], timeout=1)
+
+    def test_dialog_is_found_read_and_pressed(self):
+        self.assertIn("DISPLAY", os.environ, "scenario tests need an X display (tools/test runs Xvfb)")
+        process = self.prefix.start(os.path.join(TOOLS, "msgbox.exe"), ["Harness Box", "Press Cancel"])
+        lines = self.prefix.drive("wait=Harness Box", "list", "text=65535")
+        self.assertIn("window 'Harness Box'", lines)
+        self.assertIn("Press Cancel", lines)
+        self.assertTrue(any(l.startswith("control 2 class=Button") for l in lines), lines)
+        with tempfile.TemporaryDirectory() as d:
+            shot = os.path.join(d, "shot.png")
+            screenshot(shot)
+            self.assertGreater(os.path.getsize(shot), 1000)
+        self.prefix.drive("wait=Harness Box", "click=2", "gone@10")
+        self.assertEqual(2, self.prefix.finish(process).exit_code)
+
+    def test_log_parser_refuses_torn_records(self):
+        good = "[2015/03/03 14:05:09.012, a.exe (PID: 1, TID: 2), f.cc:3 (g)]\r\n\tINFO: text\r\n"
+        self.assertEqual(1, len(parse_log(good)))
+        header = good.split("\r\n")[0] + "\r\n"
+        with self.assertRaises(ValueError):  # a header whose message line went missing
+            parse_log(header + good)
+        with self.assertRaises(ValueError):  # text outside any record
+            parse_log("INFO: stray\r\n" + good)
+        with self.assertRaises(ValueError):
+            parse_log(good[:-2])
+
+
+if __name__ == "__main__":
+    unittest.main()
