@@ -70,7 +70,8 @@ class Run {
     if (configHas("COUNTRYOVERRIDE")) {
       env_.setPolicyValue("Country", env_.configText("COUNTRYOVERRIDE"));
     }
-    if (configHas("INSTALLDIR")) installDir_ = limited(env_.configText("INSTALLDIR"), kMaxInstallDir);
+    if (configHas("INSTALLDIR"))
+      installDir_ = limited(env_.configText("INSTALLDIR"), kMaxInstallDir);
     if (runTestSwitch()) return finish(0);
 
     action_.baseCommandLine = baseCommandLine();
@@ -386,9 +387,7 @@ class Run {
     env_.releaseInstallFlag();
   }
 
-  void closingRecord() {
-    QLOG(Info) << "Wrapper exit code: " << exitCode_;
-  }
+  void closingRecord() { QLOG(Info) << "Wrapper exit code: " << exitCode_; }
 
   DriverEnvironment& env_;
   RunOutcome outcome_;

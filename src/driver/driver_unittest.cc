@@ -262,11 +262,30 @@ const Case kCases[] = {
      silent,
      0,
      false,
-     {"dllpath", "baseimage", "clearInstallStatus", "country:YY", "method:qoff", "loadConfig",
-      "flagInUse?", "reinstallCase:-,silent", "reinstallCase:-,silent", "createFlag",
-      "prepareMsiPath:32", "extract", "onlineOptions", "clearMsiStatus", "export",
-      "setSilentMarker", "exec", "legacyLaunchers", "updater:-,auto", "ping:0",
-      "removeSilentMarker", "clearInstallStatus", "deletePolicy:VisitorId", "deletePolicy:Method",
+     {"dllpath",
+      "baseimage",
+      "clearInstallStatus",
+      "country:YY",
+      "method:qoff",
+      "loadConfig",
+      "flagInUse?",
+      "reinstallCase:-,silent",
+      "reinstallCase:-,silent",
+      "createFlag",
+      "prepareMsiPath:32",
+      "extract",
+      "onlineOptions",
+      "clearMsiStatus",
+      "export",
+      "setSilentMarker",
+      "exec",
+      "legacyLaunchers",
+      "updater:-,auto",
+      "ping:0",
+      "removeSilentMarker",
+      "clearInstallStatus",
+      "deletePolicy:VisitorId",
+      "deletePolicy:Method",
       "releaseFlag"},
      {"welcome", "progress:create", "getProductValue:InstallStatus", "restore"},
      {"Wrapper begin...", "Running offline QPK wrapper with command line=</s INSTALLDIR=x>",
@@ -306,8 +325,8 @@ const Case kCases[] = {
      0,
      false,
      {"welcome", "clearMsiStatus", "export", "progress:create", "exec",
-      "getProductValue:InstallStatus", "progress:hide", "removal",
-      "finish::verify:-:qoff", "progress:destroy", "legacyLaunchers", "updater:-,auto", "ping:0"},
+      "getProductValue:InstallStatus", "progress:hide", "removal", "finish::verify:-:qoff",
+      "progress:destroy", "legacyLaunchers", "updater:-,auto", "ping:0"},
      {"setSilentMarker", "change:back", "incomplete:0"},
      {"Wrapper exit code: 0"},
      true},
@@ -374,7 +393,9 @@ const Case kCases[] = {
      {"TEST_CONFIG_FILE_ERRORS enabled.", "Show error 313"},
      false},
     {"installation in progress shows box and refuses",
-     [](FakeEnvironment& e) { e.flagInUse = {true, true}; },
+     [](FakeEnvironment& e) {
+       e.flagInUse = {true, true};
+     },
      -1,
      false,
      {"box:string 116:64"},
@@ -423,7 +444,9 @@ const Case kCases[] = {
      {},
      false},
     {"first reinstall check refusing is not acted on",
-     [](FakeEnvironment& e) { e.reinstallAnswers = {-1, 1}; },
+     [](FakeEnvironment& e) {
+       e.reinstallAnswers = {-1, 1};
+     },
      0,
      false,
      {"reinstallCase:-,-", "reinstallCase:-,-", "createFlag", "exec"},
@@ -503,7 +526,8 @@ const Case kCases[] = {
      },
      0,
      false,
-     {"welcome", "change:back", "welcome", "change:back", "exec", "finish:D:\\Chosen:verify:-:qoff"},
+     {"welcome", "change:back", "welcome", "change:back", "exec",
+      "finish:D:\\Chosen:verify:-:qoff"},
      {},
      {},
      true},
@@ -763,7 +787,7 @@ TEST(DriverTest, SilentRunSetsNoWizardProperties) {
 TEST(DriverTest, LangSwitchSelectsTransform) {
   struct LangCase {
     uint16_t preferred;
-    const char* lang;  // nullptr: no /lang
+    const char* lang;        // nullptr: no /lang
     const char* transforms;  // nullptr: no property
   } cases[] = {
       {0x409, nullptr, nullptr}, {1031, nullptr, ":1031"}, {0x409, "1041", ":1041"},
@@ -783,8 +807,7 @@ TEST(DriverTest, LangSwitchSelectsTransform) {
       EXPECT_EQ(0u, props.count("TRANSFORMS")) << c.preferred << " " << (c.lang ? c.lang : "");
     }
     if (c.lang && c.transforms && std::string(c.lang) == "7") {
-      EXPECT_TRUE(log.contains(
-          "Exception with message 'unsupported locale langId: 7' caught"));
+      EXPECT_TRUE(log.contains("Exception with message 'unsupported locale langId: 7' caught"));
     }
   }
 }

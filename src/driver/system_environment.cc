@@ -30,8 +30,8 @@ constexpr std::size_t kMaxRunText = 19;
 SystemEnvironment::SystemEnvironment(HINSTANCE instance, const char* commandLine)
     : instance_(instance),
       commandLine_(commandLine ? commandLine : ""),
-      config_{{"INSTALL_SILENT", "0"}, {"STATIC", "0"},    {"AUTO_UPDATE", "1"},
-              {"WEB_ANALYTICS", "1"},  {"EULA", "0"},      {"SPONSORS", "1"},
+      config_{{"INSTALL_SILENT", "0"}, {"STATIC", "0"}, {"AUTO_UPDATE", "1"},
+              {"WEB_ANALYTICS", "1"},  {"EULA", "0"},   {"SPONSORS", "1"},
               {"OEMUPDATE", "0"}} {}
 
 SystemEnvironment::~SystemEnvironment() = default;

@@ -77,8 +77,8 @@ class SystemEnvironment : public DriverEnvironment {
 
   void showIncompleteDialog(int exitCode) override;
   void runRemovalSequence(RemovalReport& report) override;
-  void finishWithSecurityPrompts(const std::string& installDir, bool showVerifyPage,
-                                 bool medToHigh, const std::string& method) override;
+  void finishWithSecurityPrompts(const std::string& installDir, bool showVerifyPage, bool medToHigh,
+                                 const std::string& method) override;
   int installUpdater(bool oemUpdate, bool autoUpdate) override;
   std::string readDeployStatus() override;
   void sendStatusPing(const PingArguments& arguments) override;

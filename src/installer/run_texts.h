@@ -5,7 +5,7 @@
 #include <string>
 
 struct RunTexts {
-  std::string country = "YY";  // at most 19 characters
+  std::string country = "YY";   // at most 19 characters
   std::string method = "qoff";  // at most 19 characters
   std::string statusAddress;    // at most 255 characters; empty: no ping
   std::string bannerBase;       // at most 255 characters

@@ -40,9 +40,9 @@ TEST(ProcessLogTest, LivesInTheTemporaryFolder) {
 TEST(ProcessLogTest, ReadersDoNotBlockWriters) {
   ScopedLogCapture log;
   logit("first");
-  HANDLE reader = CreateFileW(tstrings::toUtf16(log.path()).c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
+  HANDLE reader =
+      CreateFileW(tstrings::toUtf16(log.path()).c_str(), GENERIC_READ,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, reader);
   logit("second");
   CloseHandle(reader);
@@ -69,9 +69,11 @@ TEST(ProcessLogTest, TwoProcessesWriteWholeRecords) {
   constexpr int kRecords = 200;
   const std::string self = test_support::currentProgramPath();
   test_support::ChildProcess first(
-      self, test_support::childRoleArguments("logwriter", {log.path(), "one", std::to_string(kRecords)}));
+      self,
+      test_support::childRoleArguments("logwriter", {log.path(), "one", std::to_string(kRecords)}));
   test_support::ChildProcess second(
-      self, test_support::childRoleArguments("logwriter", {log.path(), "two", std::to_string(kRecords)}));
+      self,
+      test_support::childRoleArguments("logwriter", {log.path(), "two", std::to_string(kRecords)}));
   EXPECT_EQ(0u, first.wait());
   EXPECT_EQ(0u, second.wait());
 

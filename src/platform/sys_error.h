@@ -39,30 +39,29 @@ class SysError : public std::runtime_error {
 
 #define VEX_THROW_SYS(api, context, code) \
   throw ::VexError<::SysError>(::SysError((api), (context), (code), "System error"), VEX_HERE)
-#define VEX_THROW_SYS_AS(api, context, code, function)                              \
+#define VEX_THROW_SYS_AS(api, context, code, function)                               \
   throw ::VexError<::SysError>(::SysError((api), (context), (code), "System error"), \
                                VEX_HERE_AS(function))
 
 // Logs "<label> failed with <error text>" at ERROR when the log accepts it.
-#define LOG_FAILED_CALL(label, errorText)                                   \
-  QLOGF(Error, "%s failed with %s", std::string(label).c_str(),            \
-        std::string(errorText).c_str())
-#define LOG_FAILED_CALL_AS(function, label, errorText)                              \
-  QLOGF_AS(Error, (function), "%s failed with %s", std::string(label).c_str(),     \
+#define LOG_FAILED_CALL(label, errorText) \
+  QLOGF(Error, "%s failed with %s", std::string(label).c_str(), std::string(errorText).c_str())
+#define LOG_FAILED_CALL_AS(function, label, errorText)                         \
+  QLOGF_AS(Error, (function), "%s failed with %s", std::string(label).c_str(), \
            std::string(errorText).c_str())
 
 // The same with the thread's last error, which is kept for the caller.
-#define LOG_LAST_ERROR(label)                               \
-  do {                                                      \
-    const DWORD quorLastError_ = ::GetLastError();          \
+#define LOG_LAST_ERROR(label)                                 \
+  do {                                                        \
+    const DWORD quorLastError_ = ::GetLastError();            \
     LOG_FAILED_CALL((label), ::sysErrorText(quorLastError_)); \
-    ::SetLastError(quorLastError_);                         \
+    ::SetLastError(quorLastError_);                           \
   } while (0)
-#define LOG_LAST_ERROR_AS(function, label)                                \
-  do {                                                                    \
-    const DWORD quorLastError_ = ::GetLastError();                        \
+#define LOG_LAST_ERROR_AS(function, label)                                   \
+  do {                                                                       \
+    const DWORD quorLastError_ = ::GetLastError();                           \
     LOG_FAILED_CALL_AS((function), (label), ::sysErrorText(quorLastError_)); \
-    ::SetLastError(quorLastError_);                                       \
+    ::SetLastError(quorLastError_);                                          \
   } while (0)
 
 // Text of a handle or address as "%p" prints it on Windows: 0000012C.

@@ -5,7 +5,9 @@
 namespace {
 
 TEST(TextConversionTest, RoundTripsNonAsciiText) {
-  const std::string utf8 = "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80";
+  const std::string utf8 =
+      "Gr\xC3\xBC\xC3\x9F"
+      "e \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80";
   std::wstring wide = tstrings::toUtf16(utf8);
   EXPECT_EQ(L"Gr\u00FC\u00DFe \u65E5\u672C \U0001F600", wide);
   EXPECT_EQ(utf8, tstrings::toUtf8(wide));

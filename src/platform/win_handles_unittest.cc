@@ -47,9 +47,7 @@ TEST(AutoHandleTest, ClosesOnceAndHandsOver) {
   // Still open after the holders went away.
   DWORD flags = 0;
   EXPECT_TRUE(GetHandleInformation(kept, &flags));
-  {
-    AutoHandle holder(kept);
-  }
+  { AutoHandle holder(kept); }
   EXPECT_FALSE(GetHandleInformation(kept, &flags));
 }
 

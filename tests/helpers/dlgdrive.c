@@ -61,8 +61,10 @@ static void printUtf8(const wchar_t* text) {
   /* Line breaks of a control's text are shown as \n so that one control is one line. */
   for (char* p = buffer; *p; ++p) {
     if (*p == '\r') continue;
-    if (*p == '\n') fputs("\\n", stdout);
-    else fputc(*p, stdout);
+    if (*p == '\n')
+      fputs("\\n", stdout);
+    else
+      fputc(*p, stdout);
   }
 }
 

@@ -17,8 +17,8 @@ int runChildRole(const std::string& name, const std::vector<std::string>& args);
 
 }  // namespace test_support
 
-#define QUOR_CHILD_ROLE(name)                                                              \
-  static int childRole_##name(const std::vector<std::string>& args);                       \
-  static const bool childRoleRegistered_##name =                                           \
-      ::test_support::registerChildRole(#name, childRole_##name);                          \
+#define QUOR_CHILD_ROLE(name)                                        \
+  static int childRole_##name(const std::vector<std::string>& args); \
+  static const bool childRoleRegistered_##name =                     \
+      ::test_support::registerChildRole(#name, childRole_##name);    \
   static int childRole_##name(const std::vector<std::string>& args)

@@ -24,11 +24,16 @@ std::string joinPath(const std::string& folder, const std::string& name) {
 
 const char* logLevelText(int level) {
   switch (level) {
-    case 0: return "TRACE";
-    case 1: return "INFO";
-    case 2: return "WARNING";
-    case 3: return "ERROR";
-    default: return "UNKNOWN";
+    case 0:
+      return "TRACE";
+    case 1:
+      return "INFO";
+    case 2:
+      return "WARNING";
+    case 3:
+      return "ERROR";
+    default:
+      return "UNKNOWN";
   }
 }
 
@@ -131,9 +136,10 @@ LogMessage::~LogMessage() {
 
 void logCaughtException(const std::exception& e, const SourceLocation& where) {
   try {
-    writeLogRecord(processLogSink(), std::string("Exception with message '") + e.what() + "' caught",
-                   static_cast<int>(LogLevel::Error), where.file,
-                   static_cast<unsigned>(where.line), where.function);
+    writeLogRecord(processLogSink(),
+                   std::string("Exception with message '") + e.what() + "' caught",
+                   static_cast<int>(LogLevel::Error), where.file, static_cast<unsigned>(where.line),
+                   where.function);
   } catch (...) {
     // Called from catch blocks: must not throw again.
   }

@@ -96,25 +96,24 @@ class LogMessage {
 };
 
 // QLOG(Info) << "text " << value;  nothing is built unless the level is accepted.
-#define QLOG(level)                                \
-  if (!::logAccepts(::LogLevel::level)) {          \
-  } else                                           \
+#define QLOG(level)                       \
+  if (!::logAccepts(::LogLevel::level)) { \
+  } else                                  \
     ::LogMessage(::LogLevel::level, __FILE__, __LINE__, QUOR_FUNCTION).stream()
 
 // QLOGF(Error, "Fail to set installation flag, ErrorCode is %d", code);
-#define QLOGF(level, ...)                                                              \
-  do {                                                                                 \
-    if (::logAccepts(::LogLevel::level))                                               \
+#define QLOGF(level, ...)                                                             \
+  do {                                                                                \
+    if (::logAccepts(::LogLevel::level))                                              \
       ::logAt(::LogLevel::level, __LINE__, ::tstrings::format(__VA_ARGS__), __FILE__, \
-              QUOR_FUNCTION);                                                          \
+              QUOR_FUNCTION);                                                         \
   } while (0)
 
 // A record whose function name is fixed by the caller.
-#define QLOGF_AS(level, function, ...)                                                 \
-  do {                                                                                 \
-    if (::logAccepts(::LogLevel::level))                                               \
-      ::logAt(::LogLevel::level, __LINE__, ::tstrings::format(__VA_ARGS__), __FILE__, \
-              (function));                                                             \
+#define QLOGF_AS(level, function, ...)                                                             \
+  do {                                                                                             \
+    if (::logAccepts(::LogLevel::level))                                                           \
+      ::logAt(::LogLevel::level, __LINE__, ::tstrings::format(__VA_ARGS__), __FILE__, (function)); \
   } while (0)
 
 #define QTRACE_SCOPE(message) \

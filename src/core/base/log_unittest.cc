@@ -62,8 +62,9 @@ TEST(LogTest, RecordsAreAppendedWithCrLfAndCallerPosition) {
   ASSERT_EQ(2u, records.size());
   EXPECT_EQ("log_unittest.cc", records[0].file);
   EXPECT_EQ(line, records[0].line);
-  EXPECT_EQ("`anonymous-namespace'::LogTest_RecordsAreAppendedWithCrLfAndCallerPosition_Test::TestBody",
-            records[0].function);
+  EXPECT_EQ(
+      "`anonymous-namespace'::LogTest_RecordsAreAppendedWithCrLfAndCallerPosition_Test::TestBody",
+      records[0].function);
   EXPECT_EQ("INFO", records[0].level);
   EXPECT_EQ("value 42", records[0].message);
   EXPECT_EQ("WARNING", records[1].level);
@@ -117,8 +118,9 @@ TEST(LogTest, TraceScopeWritesEntryAndExit) {
   EXPECT_EQ("TRACE", records[0].level);
   EXPECT_EQ("Entering ExtractResourceToFile", records[0].message);
   EXPECT_EQ(line, records[0].line);
-  EXPECT_EQ("Exiting ExtractResourceToFile (entered at log_unittest.cc:" + std::to_string(line) + ")",
-            records[2].message);
+  EXPECT_EQ(
+      "Exiting ExtractResourceToFile (entered at log_unittest.cc:" + std::to_string(line) + ")",
+      records[2].message);
   EXPECT_EQ(0u, records[2].line);
 }
 

@@ -26,7 +26,8 @@ TEST(QualifiedFunctionNameTest, Table) {
       {"void Foo::operator()(int)", "Foo::operator()"},
       {"main", "main"},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.expected, qualifiedFunctionName(c.signature)) << c.signature;
+  for (const auto& c : cases)
+    EXPECT_EQ(c.expected, qualifiedFunctionName(c.signature)) << c.signature;
 }
 
 TEST(QualifiedFunctionNameTest, NullGivesEmpty) { EXPECT_EQ("", qualifiedFunctionName(nullptr)); }

@@ -34,9 +34,9 @@ TEST(FormatTest, NullFormatThrows) {
 }
 
 TEST(FormatTest, PrintfConversions) {
-  EXPECT_EQ("initial ClearMSIStatus() failed.  Return Code: 2, ErrorCode: -5",
-            tstrings::format("initial ClearMSIStatus() failed.  Return Code: %d, ErrorCode: %d", 2,
-                             -5));
+  EXPECT_EQ(
+      "initial ClearMSIStatus() failed.  Return Code: 2, ErrorCode: -5",
+      tstrings::format("initial ClearMSIStatus() failed.  Return Code: %d, ErrorCode: %d", 2, -5));
   EXPECT_EQ("0x0000ABCD", tstrings::format("0x%08X", 0xABCDu));
   EXPECT_EQ("18446744073709551615", tstrings::format("%llu", 18446744073709551615ull));
   EXPECT_EQ("", tstrings::format("%s", ""));

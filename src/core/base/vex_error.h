@@ -26,8 +26,7 @@ class VexError : public T {
 
   template <class U = T,
             class = std::enable_if_t<std::is_constructible<U, const std::string&>::value>>
-  VexError(const std::string& message, const SourceLocation& where)
-      : VexError(T(message), where) {}
+  VexError(const std::string& message, const SourceLocation& where) : VexError(T(message), where) {}
 
   ~VexError() override = default;
 
@@ -45,7 +44,7 @@ class VexError : public T {
 
 // A programming invariant. The text of the error is the checked expression;
 // no outside input may ever reach one of these.
-#define VEX_ASSERT(expression)                                     \
-  do {                                                             \
-    if (!(expression)) VEX_THROW(std::logic_error, #expression);   \
+#define VEX_ASSERT(expression)                                   \
+  do {                                                           \
+    if (!(expression)) VEX_THROW(std::logic_error, #expression); \
   } while (0)

@@ -5,8 +5,9 @@
 namespace {
 
 TEST(VexErrorTest, DecoratesMessageWithThrowSite) {
-  VexError<std::runtime_error> error(std::runtime_error("unsupported locale langId: 1234"),
-                                     SourceLocation{"C:\\src\\Locales.cpp", "Locale::fromLangId", 255});
+  VexError<std::runtime_error> error(
+      std::runtime_error("unsupported locale langId: 1234"),
+      SourceLocation{"C:\\src\\Locales.cpp", "Locale::fromLangId", 255});
   EXPECT_STREQ("Locales.cpp(255) at Locale::fromLangId(): unsupported locale langId: 1234",
                error.what());
   // The base keeps its own text.
@@ -25,7 +26,9 @@ TEST(VexErrorTest, ThrowMacroRecordsFunctionAndLine) {
     VEX_THROW(std::logic_error, "broken");
   } catch (const std::logic_error& e) {
     EXPECT_EQ("vex_error_unittest.cc(" + std::to_string(line) +
-                  ") at `anonymous-namespace'::VexErrorTest_ThrowMacroRecordsFunctionAndLine_Test::TestBody(): broken",
+                  ") at "
+                  "`anonymous-namespace'::VexErrorTest_ThrowMacroRecordsFunctionAndLine_Test::"
+                  "TestBody(): broken",
               e.what());
   }
 }
@@ -51,8 +54,12 @@ TEST(FileNameOfTest, Table) {
     const char* path;
     const char* expected;
   } cases[] = {
-      {"C:\\a\\b.txt", "b.txt"}, {"a/b/c.cc", "c.cc"}, {"mixed\\dir/name", "name"},
-      {"plain", "plain"},        {"", ""},             {"trailing\\", ""},
+      {"C:\\a\\b.txt", "b.txt"},
+      {"a/b/c.cc", "c.cc"},
+      {"mixed\\dir/name", "name"},
+      {"plain", "plain"},
+      {"", ""},
+      {"trailing\\", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(c.expected, fileNameOf(c.path)) << c.path;
 }
