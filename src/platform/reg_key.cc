@@ -163,7 +163,10 @@ void RegKey::setDword(const std::string& name, uint32_t value) const {
 
 void RegKey::setString(const std::string& name, const std::string& value) const {
   const std::wstring wide = wideName("set string value", name);
-  const std::wstring text = wideName("set string value", value);
+  const std::wstring text = tstrings::toUtf16(value);
+  if (text.empty() && !value.empty()) {
+    throw regError("set string value", name, static_cast<LONG>(ERROR_NO_UNICODE_TRANSLATION));
+  }
   const LONG result =
       RegSetValueExW(handle(), wide.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                      static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
