@@ -205,6 +205,9 @@ TEST(FileUtilsTest, VersionsOfProgramFiles) {
   for (const auto& c : cases) {
     EXPECT_EQ(c.second, FileUtils::getFileVersion(besideTheTests(c.first))) << c.first;
   }
+  // The test program's own version resource: all 16 bits of each number.
+  EXPECT_EQ((FileUtils::FileVersion{1, 2, 65535, 4}),
+            FileUtils::getFileVersion(SysInfo::getProcessModulePath()));
 }
 
 TEST(FileUtilsTest, VersionOfAFileWithoutOneFails) {

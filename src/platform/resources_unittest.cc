@@ -18,6 +18,11 @@ TEST(ResourceTest, DataOfTheProgramsOwnResources) {
   EXPECT_EQ("0123456789AB", bytesOf(Resource(201, "QUOR_TEST_DATA")));
   EXPECT_EQ("named", bytesOf(Resource("QUORPAGE", "QUOR_TEST_DATA")));
   EXPECT_EQ(GetModuleHandleW(nullptr), Resource(201, "QUOR_TEST_DATA").module());
+  const Resource::Data version = Resource(1, 16 /* RT_VERSION */).getPtr();
+  ASSERT_GT(version.size, 6u);
+  // A version block starts with its length, the value's length and type,
+  // then the key "VS_VERSION_INFO".
+  EXPECT_EQ(version.size, *static_cast<const WORD*>(version.data));
 }
 
 TEST(ResourceTest, ResourcesOfAnotherModule) {

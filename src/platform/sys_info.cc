@@ -63,13 +63,14 @@ std::string toText(const wchar_t* text, std::size_t length) {
   return tstrings::toUtf8(text, length);
 }
 
-// SHGetFolderPath of a folder; logs "<label> failed with <COM error>" and
-// throws `message` on failure.
-std::string folderPath(int csidl, const char* label, const char* message) {
+// SHGetFolderPath of a folder; logs "<label> failed with <COM error>" (at
+// `site`) and throws `message` on failure. S_FALSE (a folder that does not
+// exist) is a failure too: there is no path to give.
+std::string folderPath(const char* site, int csidl, const char* label, const char* message) {
   wchar_t path[MAX_PATH] = {};
   const HRESULT hr = facts().getFolderPath(csidl, path);
   if (hr != S_OK) {
-    LOG_FAILED_CALL(label, comErrorText(hr));
+    LOG_FAILED_CALL_AS(site, label, comErrorText(hr));
     throw std::runtime_error(message);
   }
   return FileUtils::stripTrailingSeparators(toText(path, wcsnlen(path, MAX_PATH)));
@@ -231,12 +232,13 @@ std::string getTempDir() {
 }
 
 std::string getCommonAppDataDir() {
-  return folderPath(CSIDL_COMMON_APPDATA | CSIDL_FLAG_CREATE, "GetAppDataDir",
-                    "SHGetFolderPath(CSIDL_COMMON_APPDATA) failed");
+  return folderPath("SysInfo::getCommonAppDataDir", CSIDL_COMMON_APPDATA | CSIDL_FLAG_CREATE,
+                    "GetAppDataDir", "SHGetFolderPath(CSIDL_COMMON_APPDATA) failed");
 }
 
 std::string getSystem32Dir() {
-  return folderPath(CSIDL_SYSTEM, "GetSystem32Dir", "SHGetFolderPath(CSIDL_SYSTEM) failed");
+  return folderPath("SysInfo::getSystem32Dir", CSIDL_SYSTEM, "GetSystem32Dir",
+                    "SHGetFolderPath(CSIDL_SYSTEM) failed");
 }
 
 std::string getSystemWow64Dir() {
@@ -254,12 +256,14 @@ std::string getSystemWow64Dir() {
 }
 
 std::string getWindowsDir() {
-  return folderPath(CSIDL_WINDOWS, "getWindowsDir", "SHGetFolderPath(CSIDL_WINDOWS) failed");
+  return folderPath("SysInfo::getWindowsDir", CSIDL_WINDOWS, "getWindowsDir",
+                    "SHGetFolderPath(CSIDL_WINDOWS) failed");
 }
 
 std::string getProgramFilesCommonX86Dir() {
   const int folder = is64bitOS() ? CSIDL_PROGRAM_FILES_COMMONX86 : CSIDL_PROGRAM_FILES_COMMON;
-  return folderPath(folder | CSIDL_FLAG_CREATE, "GetProgramFilesCommonX86Dir",
+  return folderPath("SysInfo::getProgramFilesCommonX86Dir", folder | CSIDL_FLAG_CREATE,
+                    "GetProgramFilesCommonX86Dir",
                     "SHGetFolderPath(CSIDL_PROGRAM_FILES_COMMONX86) failed");
 }
 

@@ -291,6 +291,7 @@ TEST(SysInfoTest, FailedFoldersAreLoggedAndThrown) {
     ASSERT_EQ(1u, records.size());
     EXPECT_EQ("ERROR", records[0].level);
     EXPECT_EQ(std::string(c.label) + " failed with " + error, records[0].message);
+    EXPECT_EQ(0u, records[0].function.find("SysInfo::get")) << records[0].function;
   }
 }
 
