@@ -1,15 +1,11 @@
-// What the launcher sets up before WinMain runs, in this order: the log's
+// What the launcher sets up before WinMain runs: the OS level, the log's
 // file name, the process log, and the module name its records carry.
-#include "core/base/log.h"
+#include "platform/process_startup.h"
 
 namespace {
 
 struct ProcessStartup {
-  ProcessStartup() {
-    logFileName();
-    processLogSink();
-    logModuleName();
-  }
+  ProcessStartup() { initializeProcessFacts(); }
 };
 
 const ProcessStartup startup;

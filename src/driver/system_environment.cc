@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/base/log.h"
@@ -13,6 +14,9 @@
 #include "installer/run_texts.h"
 #include "installer/status_ping.h"
 #include "installer/updater.h"
+#include "platform/reg_key.h"
+#include "platform/resources.h"
+#include "platform/sys_info.h"
 #include "platform/tstrings_win.h"
 #include "removal/scrub_sequence.h"
 #include "ui/completion_dialogs.h"
@@ -24,6 +28,7 @@ namespace {
 
 constexpr int kProductPackageId = 103;
 constexpr std::size_t kMaxRunText = 19;
+constexpr std::size_t kMaxAuVersion = 127;
 
 }  // namespace
 
@@ -58,10 +63,7 @@ int SystemEnvironment::messageBox(const std::string& text, const std::string& ca
 std::string SystemEnvironment::loadString(unsigned id) {
   // The resource loader picks the table's language (the user's display
   // language with its fallbacks).
-  const wchar_t* text = nullptr;
-  int length = LoadStringW(instance_, id, reinterpret_cast<LPWSTR>(&text), 0);
-  if (length <= 0 || text == nullptr) return std::string();
-  return tstrings::toUtf8(text, static_cast<std::size_t>(length));
+  return StringResource(id, instance_).string();
 }
 
 bool SystemEnvironment::isThisAFamilyUpgrade() { return IsThisAFamilyUpgrade(); }
@@ -77,8 +79,16 @@ void SystemEnvironment::setMethodText(const std::string& method) {
 
 // Not built yet: no other installed version is known.
 bool SystemEnvironment::getLatestQpkKey(std::string&) { return false; }
-// Not built yet: no updater is known to be installed.
-bool SystemEnvironment::readAuVersion(std::string&) { return false; }
+bool SystemEnvironment::readAuVersion(std::string& version) {
+  try {
+    // The updater is a 32-bit program: its key is in the 32-bit view.
+    version = HKLM32.open("SOFTWARE\\QuorSoft\\Auto Update").queryString("AUVersion");
+    version.resize(std::min(version.size(), kMaxAuVersion));
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
 
 int SystemEnvironment::loadConfiguration() { return 0; }
 bool SystemEnvironment::configHas(const std::string& key) { return config_.count(key) != 0; }
@@ -139,9 +149,11 @@ int SystemEnvironment::checkReinstallCase(bool staticInstall, bool silent) {
   return CheckReinstallCase(staticInstall, silent);
 }
 
-// Not built yet: taken as a 32-bit process on a recent Windows.
-bool SystemEnvironment::isRunningAs64BitProcess() { return false; }
-int SystemEnvironment::osLevel() { return 6; }
+bool SystemEnvironment::isRunningAs64BitProcess() {
+  return SysInfo::is64bitOS() && !SysInfo::isWow64();
+}
+
+int SystemEnvironment::osLevel() { return SysInfo::startupOsLevel(); }
 
 int SystemEnvironment::clearMsiStatus() { return ClearMSIStatus(); }
 

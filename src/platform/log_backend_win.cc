@@ -49,29 +49,4 @@ AppendResult appendRecord(const std::string& path, const std::string& record) {
 
 void sleepMilliseconds(unsigned milliseconds) { Sleep(milliseconds); }
 
-std::string temporaryFolder() {
-  std::vector<wchar_t> buffer(MAX_PATH);
-  DWORD n = GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());
-  if (n > buffer.size()) {
-    buffer.resize(n);
-    n = GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());
-  }
-  if (n == 0 || n > buffer.size()) return std::string();
-  try {
-    return tstrings::toUtf8(std::wstring(buffer.data(), n));
-  } catch (...) {
-    return std::string();
-  }
-}
-
-std::string programPath() {
-  std::vector<wchar_t> buffer(MAX_PATH);
-  for (;;) {
-    DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (n == 0) throw std::runtime_error("GetModuleFileName(NULL) failed");
-    if (n < buffer.size()) return tstrings::toUtf8(std::wstring(buffer.data(), n));
-    buffer.resize(buffer.size() * 2);
-  }
-}
-
 }  // namespace log_backend

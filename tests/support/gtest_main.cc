@@ -9,7 +9,16 @@
 
 #include "support/child_roles.h"
 
+#ifdef _WIN32
+#include "platform/process_startup.h"
+#endif
+
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // Test programs start like the launcher: the OS level, the process log in
+  // the temporary folder, the module name.
+  initializeProcessFacts();
+#endif
   const char kChild[] = "--child=";
   if (argc >= 2 && std::strncmp(argv[1], kChild, sizeof kChild - 1) == 0) {
     std::string role = argv[1] + sizeof kChild - 1;

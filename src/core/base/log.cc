@@ -10,14 +10,9 @@ namespace {
 
 constexpr int kOpenAttempts = 10;
 
-std::string stripTrailingSeparators(std::string path) {
-  while (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.pop_back();
-  return path;
-}
-
-std::string joinPath(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  return stripTrailingSeparators(folder) + "\\" + name;
+std::string& moduleName() {
+  static std::string name = "Unknown";
+  return name;
 }
 
 }  // namespace
@@ -43,26 +38,13 @@ const std::string& logFileName() {
 }
 
 LogSink& processLogSink() {
-  static LogSink sink = [] {
-    LogSink s;
-    const std::string& name = logFileName();  // initialised before the sink
-    std::string folder = stripTrailingSeparators(log_backend::temporaryFolder());
-    if (!folder.empty()) s.path = joinPath(folder, name);
-    return s;
-  }();
+  static LogSink sink;
   return sink;
 }
 
-const std::string& logModuleName() {
-  static const std::string name = [] {
-    try {
-      return fileNameOf(log_backend::programPath());
-    } catch (...) {
-      return std::string("Unknown");
-    }
-  }();
-  return name;
-}
+const std::string& logModuleName() { return moduleName(); }
+
+void setLogModuleName(const std::string& name) { moduleName() = name; }
 
 std::string formatLogRecord(const LogRecordStamp& stamp, const std::string& message, int level,
                             const std::string& file, unsigned line, const std::string& function) {

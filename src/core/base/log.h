@@ -22,12 +22,16 @@ struct LogSink {
   bool accepts(LogLevel level) const { return accepts(static_cast<int>(level)); }
 };
 
-// The process-wide sink, set up during static initialisation.
+// The process-wide sink. It writes nothing until the program's start-up
+// (during static initialisation, on the platform side) points it at the log
+// file in the temporary folder.
 LogSink& processLogSink();
 // "qusched.log".
 const std::string& logFileName();
-// The last element of the program's own path, or "Unknown".
+// The module name records carry: set at start-up to the last element of the
+// program's own path; "Unknown" until then or when that path is unknown.
 const std::string& logModuleName();
+void setLogModuleName(const std::string& name);
 
 inline bool logAccepts(LogLevel level) { return processLogSink().accepts(level); }
 

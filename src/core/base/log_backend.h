@@ -18,9 +18,4 @@ AppendResult appendRecord(const std::string& path, const std::string& record);
 
 void sleepMilliseconds(unsigned milliseconds);
 
-// The temporary folder without trailing separators, or empty.
-std::string temporaryFolder();
-// Full path of the running program; throws when it cannot be had.
-std::string programPath();
-
 }  // namespace log_backend

@@ -57,14 +57,4 @@ void sleepMilliseconds(unsigned milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-// The native build writes no process log unless a test points a sink at a file.
-std::string temporaryFolder() { return std::string(); }
-
-std::string programPath() {
-  char buffer[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) throw std::runtime_error("readlink(/proc/self/exe) failed");
-  return std::string(buffer, static_cast<std::size_t>(n));
-}
-
 }  // namespace log_backend

@@ -1,0 +1,14 @@
+// SHA-256 digests of files, used to accept a downloaded file.
+#pragma once
+
+// Digest algorithm number the log reports (CALG_SHA_256).
+constexpr int kCheckSumAlgorithm = 32780;
+
+// The file's SHA-256 as 64 lower-case hexadecimal characters and a
+// terminating zero. False (and logged) when the file cannot be read or the
+// system's crypto provider fails; `digest` is then unspecified.
+bool getCheckSum(const char* path, char (&digest)[65]);
+
+// The file's digest equals `expected` (64 lower-case hexadecimal
+// characters). A mismatch is logged with both digests.
+bool verifyCheckSum(const char* path, const char* expected);

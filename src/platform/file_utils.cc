@@ -1,0 +1,116 @@
+#include "platform/file_utils.h"
+
+#include <windows.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "core/base/log.h"
+#include "platform/sys_error.h"
+#include "platform/tstrings_win.h"
+#include "platform/win_handles.h"
+
+namespace FileUtils {
+
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+bool exists(const std::string& path) {
+  return GetFileAttributesW(tstrings::toUtf16(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string fileName(const std::string& path) {
+  for (std::size_t i = path.size(); i > 0; --i) {
+    if (isSeparator(path[i - 1])) return path.substr(i);
+  }
+  return path;
+}
+
+std::string stripTrailingSeparators(const std::string& path) {
+  std::size_t end = path.size();
+  while (end > 0 && isSeparator(path[end - 1])) --end;
+  return path.substr(0, end);
+}
+
+std::string combine(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  if (name.empty()) return folder;
+  return stripTrailingSeparators(folder) + "\\" + (isSeparator(name[0]) ? name.substr(1) : name);
+}
+
+std::string createTempFile(const std::string& prefix, const std::string& folder,
+                           const std::string& extension) {
+  const DWORD start = GetTickCount();
+  const std::string base = stripTrailingSeparators(folder) + "\\" + prefix;
+  for (DWORD i = 0; i < 100; ++i) {
+    const std::string candidate =
+        base + std::to_string(static_cast<unsigned long>(start + i)) + "." + extension;
+    // CREATE_NEW: a name that exists (or a link planted there) is skipped,
+    // never opened.
+    AutoHandle file(CreateFileW(tstrings::toUtf16(candidate).c_str(), GENERIC_WRITE, 0, nullptr,
+                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (isValidHandle(file.get())) return candidate;
+  }
+  throw std::runtime_error("cannot create temp file");
+}
+
+void deleteFile(const std::string& path) {
+  if (!DeleteFileW(tstrings::toUtf16(path).c_str())) {
+    LOG_LAST_ERROR_AS("FileUtils::deleteFile", "DeleteFile(" + path + ")");
+    throw std::runtime_error("DeleteFile failed");
+  }
+}
+
+bool tryDeleteFile(const std::string& path) {
+  try {
+    deleteFile(path);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void deleteOnReboot(const std::string& path) {
+  if (!MoveFileExW(tstrings::toUtf16(path).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
+    VEX_THROW_SYS_AS(SYS_API(MoveFileExW), "deleteOnReboot(" + path + ") failed", GetLastError(),
+                     "FileUtils::deleteOnReboot");
+  }
+}
+
+void deletePersistentFile(const std::string& path) {
+  if (!exists(path) || tryDeleteFile(path)) return;
+  QLOGF_AS(Info, "FileUtils::deletePersistentFile", "%s",
+           ("cannot delete file " + path + ", schedule deletion on reboot").c_str());
+  deleteOnReboot(path);
+}
+
+FileVersion getFileVersion(const std::string& path) {
+  static const char* const kSite = "FileUtils::getFileVersion";
+  const std::wstring widePath = tstrings::toUtf16(path);
+  DWORD handle = 0;
+  const DWORD size = GetFileVersionInfoSizeW(widePath.c_str(), &handle);
+  if (size == 0) {
+    LOG_LAST_ERROR_AS(kSite, tstrings::format("GetFileVersionInfoSize for \"%s\"", path.c_str()));
+    throw std::runtime_error("error");
+  }
+  std::vector<unsigned char> info(size);
+  if (!GetFileVersionInfoW(widePath.c_str(), 0, size, info.data())) {
+    LOG_LAST_ERROR_AS(kSite, tstrings::format("GetFileVersionInfo for \"%s\"", path.c_str()));
+    throw std::runtime_error("error");
+  }
+  void* fixed = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueW(info.data(), L"\\", &fixed, &length)) {
+    LOG_LAST_ERROR_AS(kSite, tstrings::format("VerQueryValueW for \"%s\"", path.c_str()));
+    throw std::runtime_error("error");
+  }
+  if (fixed == nullptr || length < sizeof(VS_FIXEDFILEINFO)) {
+    QLOGF_AS(Error, kSite, "VerQueryValueW returned unexpected buffer size [%d] for \"%s\"",
+             static_cast<int>(length), path.c_str());
+    throw std::runtime_error("error");
+  }
+  const auto* version = static_cast<const VS_FIXEDFILEINFO*>(fixed);
+  return {HIWORD(version->dwFileVersionMS), LOWORD(version->dwFileVersionMS),
+          HIWORD(version->dwFileVersionLS), LOWORD(version->dwFileVersionLS)};
+}
+
+}  // namespace FileUtils

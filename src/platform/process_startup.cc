@@ -1,0 +1,28 @@
+#include "platform/process_startup.h"
+
+#include "core/base/log.h"
+#include "core/base/vex_error.h"
+#include "platform/file_utils.h"
+#include "platform/sys_info.h"
+
+void initializeProcessFacts() {
+  SysInfo::startupOsLevel();
+
+  const std::string& name = logFileName();
+  std::string folder;
+  try {
+    folder = SysInfo::getTempDir();
+  } catch (...) {
+  }
+  // Without a temporary folder the log writes nothing (rather than a file
+  // in whatever the current folder is).
+  processLogSink().path = folder.empty() ? std::string() : FileUtils::combine(folder, name);
+
+  std::string module;
+  try {
+    module = fileNameOf(SysInfo::getProcessModulePath());
+  } catch (...) {
+    module = "Unknown";
+  }
+  setLogModuleName(module);
+}
