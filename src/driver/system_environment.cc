@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/base/log.h"
+#include "core/locale/Locales.h"
 #include "installer/existing_install.h"
 #include "installer/extraction.h"
 #include "installer/install_metrics.h"
@@ -110,10 +111,10 @@ int SystemEnvironment::configNumber(const std::string& key) {
 
 std::string SystemEnvironment::installerLogPath() { return std::string(); }
 
-uint16_t SystemEnvironment::preferredLanguageId() { return 0x409; }
+uint16_t SystemEnvironment::preferredLanguageId() { return Locale::preferred().langId(); }
 
 uint16_t SystemEnvironment::languageIdFromLangId(int langId) {
-  throw std::runtime_error("unsupported locale langId: " + std::to_string(langId));
+  return Locale::fromLangId(langId).langId();
 }
 
 bool SystemEnvironment::setPolicyValue(const std::string& name, const std::string& value) {
