@@ -231,6 +231,8 @@ int addKeyMapping(KeyMapList* list, const char* fromKey, const char* toKey, bool
 
 }  // namespace
 
+static_assert(sizeof(SettingsApi) == 32 * sizeof(void (*)()), "one pointer per entry point");
+
 const SettingsApi& settingsApi() {
   static const SettingsApi table = {
       createContext,
