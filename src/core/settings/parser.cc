@@ -11,11 +11,6 @@ namespace {
 
 constexpr char kBlanks[] = " \t";
 
-std::string trimRight(const std::string& text) {
-  const std::size_t end = text.find_last_not_of(kBlanks);
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
-
 // Hands one line to the callback; false when the line fails.
 bool parseLine(const std::string& line, unsigned index, IConfigParserCallback& callback,
                bool allowKeyWithoutValue) {
@@ -35,11 +30,11 @@ bool parseLine(const std::string& line, unsigned index, IConfigParserCallback& c
       callback.onError(cursor, parse_result::kKeyWithoutValue);
       return false;
     }
-    callback.onEntry(cursor, trimRight(line.substr(first)), nullptr);
+    callback.onEntry(cursor, tstrings::trim(line.substr(first), kBlanks), nullptr);
     return true;
   }
 
-  const std::string key = trimRight(line.substr(first, separator - first));
+  const std::string key = tstrings::trim(line.substr(first, separator - first), kBlanks);
   if (key.empty()) {
     callback.onError(cursor, parse_result::kEmptyKey);
     return false;

@@ -44,6 +44,10 @@ std::string newFileSecurityDescriptorText(const std::string& domainUsersSid) {
   return text + "(A;;FR;;;WD)";
 }
 
+std::string newFileSecurityDescriptorText() {
+  return newFileSecurityDescriptorText(processAccountDomainUsersSid());
+}
+
 std::string accountDomainUsersSid(PSID user) {
   BYTE domain[SECURITY_MAX_SID_SIZE];
   DWORD size = sizeof domain;
@@ -127,8 +131,7 @@ settings_platform::LocalMemory securityFor(const std::wstring& target) {
     }
     return settings_platform::LocalMemory(descriptor);
   }
-  const std::string text = settings_platform::newFileSecurityDescriptorText(
-      settings_platform::processAccountDomainUsersSid());
+  const std::string text = settings_platform::newFileSecurityDescriptorText();
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
           tstrings::toUtf16(text).c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
     LOG_LAST_ERROR("ConvertStringSecurityDescriptorToSecurityDescriptorW(" + text + ")");

@@ -13,6 +13,10 @@ namespace settings_platform {
 // Everyone. Without the middle entry when `domainUsersSid` is empty.
 std::string newFileSecurityDescriptorText(const std::string& domainUsersSid);
 
+// The descriptor text a new settings file gets: the one above with the
+// domain users of this process's user (processAccountDomainUsersSid).
+std::string newFileSecurityDescriptorText();
+
 // The string form of the domain users group of `user`'s account domain, or
 // an empty text (logged) when the user has no account domain, as the
 // system account and the service accounts. Throws settings::Exception 200

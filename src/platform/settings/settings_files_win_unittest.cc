@@ -106,9 +106,8 @@ TEST(NewFileSecurityTest, DomainUsersOfTheProcessUser) {
   const std::string expected = user.substr(0, user.rfind('-')) + "-513";
   EXPECT_EQ(expected, settings_platform::processAccountDomainUsersSid());
 
-  // The text the new file gets is one the system takes.
-  const std::string text = settings_platform::newFileSecurityDescriptorText(
-      settings_platform::processAccountDomainUsersSid());
+  // The text a new file gets, which the system takes as it is.
+  const std::string text = settings_platform::newFileSecurityDescriptorText();
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
       tstrings::toUtf16(text).c_str(), SDDL_REVISION_1, &descriptor, nullptr));
