@@ -27,6 +27,10 @@ if(QUOR_SANITIZE)
                            -fno-omit-frame-pointer)
   target_compile_options(quor_options INTERFACE ${QUOR_SANITIZER_FLAGS})
   target_link_options(quor_options INTERFACE ${QUOR_SANITIZER_FLAGS})
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # Coverage for the fuzz targets must reach into the libraries they drive.
+    target_compile_options(quor_options INTERFACE -fsanitize=fuzzer-no-link)
+  endif()
 endif()
 
 # quor_library(name SOURCES ... DEPS ...)

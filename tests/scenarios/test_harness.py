@@ -28,7 +28,11 @@ class HarnessTest(ScenarioTest):
         with tempfile.TemporaryDirectory() as d:
             shot = os.path.join(d, "shot.png")
             screenshot(shot)
-            self.assertGreater(os.path.getsize(shot), 1000)
+            with open(shot, "rb") as f:
+                header = f.read(24)
+            self.assertEqual(b"\x89PNG\r\n\x1a\n", header[:8])
+            self.assertEqual((1024, 768), (int.from_bytes(header[16:20], "big"),
+                                           int.from_bytes(header[20:24], "big")))
         self.prefix.drive("wait=Harness Box", "click=2", "gone@10")
         self.assertEqual(2, self.prefix.finish(process).exit_code)
 

@@ -1,0 +1,41 @@
+#include "core/settings/serializer.h"
+
+#include <sstream>
+
+namespace settings_impl {
+
+void PlainTextEntrySerializer::writeKey(const std::string& key) {
+  out_ << key << '\n' << std::flush;
+}
+
+void PlainTextEntrySerializer::writeEntry(const std::string& key, const std::string& value) {
+  out_ << key << '=' << value << '\n' << std::flush;
+}
+
+void serializeConfig(const Config& config, IConfigEntrySerializer& serializer) {
+  for (const std::string& key : config.keys()) {
+    const Value* value = config.find(key);
+    if (value != nullptr) {
+      serializer.writeEntry(key, value->text());
+    } else {
+      serializer.writeKey(key);
+    }
+  }
+}
+
+std::string configFileText(const Config& config) {
+  std::ostringstream out;
+  PlainTextEntrySerializer serializer(out);
+  serializeConfig(config, serializer);
+  const std::string text = out.str();
+  if (text.empty()) return " ";
+  std::string bytes;
+  bytes.reserve(text.size() + text.size() / 8);
+  for (char c : text) {
+    if (c == '\n') bytes += '\r';
+    bytes += c;
+  }
+  return bytes;
+}
+
+}  // namespace settings_impl

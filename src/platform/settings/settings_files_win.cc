@@ -1,0 +1,248 @@
+// The settings library's file access on Windows: wide-character paths, the
+// common application data folder, folders, and replacing a file in one step
+// with the right security.
+#include "platform/settings/settings_files_win.h"
+
+#include <aclapi.h>
+#include <sddl.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "core/settings/file_name.h"
+#include "core/settings/settings_error.h"
+#include "core/settings/settings_files.h"
+#include "platform/sys_error.h"
+#include "platform/tstrings_win.h"
+#include "platform/win_handles.h"
+
+namespace settings_platform {
+namespace {
+
+struct LocalFreer {
+  void operator()(void* memory) const { LocalFree(memory); }
+};
+using LocalMemory = std::unique_ptr<void, LocalFreer>;
+
+std::string sidText(PSID sid) {
+  LPWSTR text = nullptr;
+  if (!ConvertSidToStringSidW(sid, &text)) {
+    LOG_LAST_ERROR("ConvertSidToStringSidW");
+    SETTINGS_THROW(settings::kGeneralFailure);
+  }
+  LocalMemory holder(text);
+  return tstrings::toUtf8(text);
+}
+
+}  // namespace
+
+std::string newFileSecurityDescriptorText(const std::string& domainUsersSid) {
+  std::string text = "D:(A;;FA;;;BA)";
+  if (!domainUsersSid.empty()) text += "(A;;FR;;;" + domainUsersSid + ")";
+  return text + "(A;;FR;;;WD)";
+}
+
+std::string newFileSecurityDescriptorText() {
+  return newFileSecurityDescriptorText(processAccountDomainUsersSid());
+}
+
+std::string accountDomainUsersSid(PSID user) {
+  BYTE domain[SECURITY_MAX_SID_SIZE];
+  DWORD size = sizeof domain;
+  if (!GetWindowsAccountDomainSid(user, domain, &size)) {
+    const DWORD error = GetLastError();
+    // A valid SID outside any account domain: Windows says so with
+    // ERROR_NON_ACCOUNT_SID, some implementations with ERROR_INVALID_SID.
+    if (error == ERROR_NON_ACCOUNT_SID || (error == ERROR_INVALID_SID && IsValidSid(user))) {
+      QLOGF(Info,
+            "User %s has no account domain: new settings files get no entry for its domain "
+            "users (Everyone may read them)",
+            sidText(user).c_str());
+      return std::string();
+    }
+    LOG_FAILED_CALL("GetWindowsAccountDomainSid", sysErrorText(error));
+    SETTINGS_THROW(settings::kGeneralFailure);
+  }
+  BYTE users[SECURITY_MAX_SID_SIZE];
+  size = sizeof users;
+  if (!CreateWellKnownSid(WinAccountDomainUsersSid, domain, users, &size)) {
+    LOG_LAST_ERROR("CreateWellKnownSid(WinAccountDomainUsersSid)");
+    SETTINGS_THROW(settings::kGeneralFailure);
+  }
+  return sidText(users);
+}
+
+std::string processAccountDomainUsersSid() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+    LOG_LAST_ERROR("OpenProcessToken");
+    SETTINGS_THROW(settings::kGeneralFailure);
+  }
+  AutoHandle tokenHolder(token);
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::vector<BYTE> buffer(size != 0 ? size : 1);
+  if (!GetTokenInformation(token, TokenUser, buffer.data(), static_cast<DWORD>(buffer.size()),
+                           &size)) {
+    LOG_LAST_ERROR("GetTokenInformation(TokenUser)");
+    SETTINGS_THROW(settings::kGeneralFailure);
+  }
+  return accountDomainUsersSid(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid);
+}
+
+std::string commonAppDataDir() {
+  wchar_t path[MAX_PATH] = {};
+  const HRESULT hr = SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA | CSIDL_FLAG_CREATE, nullptr,
+                                      SHGFP_TYPE_CURRENT, path);
+  if (FAILED(hr)) {
+    LOG_FAILED_CALL("SHGetFolderPathW(CSIDL_COMMON_APPDATA)", comErrorText(hr));
+    return std::string();
+  }
+  return tstrings::toUtf8(path);
+}
+
+}  // namespace settings_platform
+
+namespace settings_impl {
+namespace files {
+namespace {
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 paths");
+
+std::wstring widePath(const FileName& name) {
+  const std::u16string& wide = name.widePath();
+  return std::wstring(reinterpret_cast<const wchar_t*>(wide.data()), wide.size());
+}
+
+// The security of the new file: an existing file's own access rights, else
+// the library's restricted rights.
+settings_platform::LocalMemory securityFor(const std::wstring& target) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    const DWORD result =
+        GetNamedSecurityInfoW(target.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, nullptr, nullptr, &descriptor);
+    if (result != ERROR_SUCCESS) {
+      LOG_FAILED_CALL("GetNamedSecurityInfoW(" + tstrings::toUtf8(target) + ")",
+                      sysErrorText(result));
+      SETTINGS_THROW(settings::kCannotOpenFile);
+    }
+    return settings_platform::LocalMemory(descriptor);
+  }
+  const std::string text = settings_platform::newFileSecurityDescriptorText();
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
+          tstrings::toUtf16(text).c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
+    LOG_LAST_ERROR("ConvertStringSecurityDescriptorToSecurityDescriptorW(" + text + ")");
+    SETTINGS_THROW(settings::kGeneralFailure);
+  }
+  return settings_platform::LocalMemory(descriptor);
+}
+
+bool writeAll(HANDLE file, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0) {
+      return false;
+    }
+    done += written;
+  }
+  return FlushFileBuffers(file) != FALSE;
+}
+
+}  // namespace
+
+std::string readFile(const FileName& name, std::size_t limit) {
+  AutoHandle file(CreateFileW(widePath(name).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!isValidHandle(file.get())) SETTINGS_THROW(settings::kCannotOpenFile);
+  std::string bytes(limit, '\0');
+  std::size_t total = 0;
+  while (total < limit) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(limit - total, 1u << 20));
+    DWORD read = 0;
+    if (!ReadFile(file.get(), &bytes[total], chunk, &read, nullptr)) {
+      SETTINGS_THROW(settings::kReadError);
+    }
+    if (read == 0) break;
+    total += read;
+  }
+  bytes.resize(total);
+  return bytes;
+}
+
+std::string currentDirectory() {
+  const DWORD size = GetCurrentDirectoryW(0, nullptr);
+  std::wstring buffer(size, L'\0');
+  const DWORD length = size != 0 ? GetCurrentDirectoryW(size, &buffer[0]) : 0;
+  if (length == 0 || length >= size) {
+    LOG_LAST_ERROR("GetCurrentDirectoryW");
+    SETTINGS_THROW(settings::kGeneralFailure);
+  }
+  buffer.resize(length);
+  return tstrings::toUtf8(buffer);
+}
+
+void ensureDirectory(const FileName& name) {
+  const std::wstring path = widePath(name);
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+  if (!CreateDirectoryW(path.c_str(), nullptr)) {
+    const DWORD error = GetLastError();
+    const DWORD now = GetFileAttributesW(path.c_str());
+    // Another process may just have made it.
+    if (error == ERROR_ALREADY_EXISTS && now != INVALID_FILE_ATTRIBUTES &&
+        (now & FILE_ATTRIBUTE_DIRECTORY)) {
+      return;
+    }
+    LOG_FAILED_CALL("CreateDirectoryW(" + name.path() + ")", sysErrorText(error));
+    SETTINGS_THROW(settings::kInvalidFileName);
+  }
+}
+
+void replaceFile(const FileName& name, const std::string& bytes) {
+  const std::wstring target = widePath(name);
+  const settings_platform::LocalMemory descriptor = securityFor(target);
+  SECURITY_ATTRIBUTES security = {sizeof security, descriptor.get(), FALSE};
+
+  // A new file beside the old one, so that putting it in place is a rename
+  // on the same volume: the old file is replaced whole or not at all.
+  static volatile LONG counter = 0;
+  std::wstring temporary;
+  AutoHandle file;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = target + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                std::to_wstring(InterlockedIncrement(&counter)) + L".tmp";
+    file.reset(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, &security, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (isValidHandle(file.get()) || GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  if (!isValidHandle(file.get())) {
+    LOG_LAST_ERROR("CreateFileW(" + tstrings::toUtf8(temporary) + ")");
+    SETTINGS_THROW(settings::kCannotOpenFile);
+  }
+
+  const bool written = writeAll(file.get(), bytes);
+  if (!written) LOG_LAST_ERROR("WriteFile(" + tstrings::toUtf8(temporary) + ")");
+  file.reset();
+  if (written && MoveFileExW(temporary.c_str(), target.c_str(),
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return;
+  }
+  if (written) LOG_LAST_ERROR("MoveFileExW(" + name.path() + ")");
+  if (!DeleteFileW(temporary.c_str())) LOG_LAST_ERROR("DeleteFileW");
+  SETTINGS_THROW(settings::kFileNotWritten);
+}
+
+std::string commonAppDataFolder() {
+  const std::string folder = settings_platform::commonAppDataDir();
+  if (folder.empty()) SETTINGS_THROW(settings::kGeneralFailure);
+  return folder;
+}
+
+}  // namespace files
+}  // namespace settings_impl

@@ -1,0 +1,205 @@
+#include "platform/settings/settings_files_win.h"
+
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/settings/settings_api.h"
+#include "platform/tstrings_win.h"
+#include "platform/win_handles.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::readFile;
+using test_support::ScopedTempDir;
+using test_support::writeFile;
+
+const settings::SettingsApi& api = settings::settingsApi();
+
+std::string sidText(PSID sid) {
+  LPWSTR text = nullptr;
+  if (!ConvertSidToStringSidW(sid, &text)) return "?";
+  std::string result = tstrings::toUtf8(text);
+  LocalFree(text);
+  return result;
+}
+
+std::string wellKnownSidText(WELL_KNOWN_SID_TYPE type) {
+  BYTE sid[SECURITY_MAX_SID_SIZE];
+  DWORD size = sizeof sid;
+  if (!CreateWellKnownSid(type, nullptr, sid, &size)) return "?";
+  return sidText(sid);
+}
+
+// The DACL of a file as the system reports it, in its text form.
+std::string daclText(const std::string& path) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(tstrings::toUtf16(path).c_str(), SE_FILE_OBJECT,
+                            DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr, nullptr,
+                            &descriptor) != ERROR_SUCCESS) {
+    return "no descriptor";
+  }
+  LPWSTR text = nullptr;
+  ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1,
+                                                       DACL_SECURITY_INFORMATION, &text, nullptr);
+  std::string result = text != nullptr ? tstrings::toUtf8(text) : "no text";
+  LocalFree(text);
+  LocalFree(descriptor);
+  return result;
+}
+
+bool setDacl(const std::string& path, const std::string& sddl) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
+          tstrings::toUtf16(sddl).c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
+    return false;
+  }
+  const BOOL set =
+      SetFileSecurityW(tstrings::toUtf16(path).c_str(), DACL_SECURITY_INFORMATION, descriptor);
+  LocalFree(descriptor);
+  return set != FALSE;
+}
+
+std::vector<std::string> filesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(fs::u8path(folder))) {
+    names.push_back(entry.path().filename().u8string());
+  }
+  return names;
+}
+
+struct ContextDeleter {
+  void operator()(settings::Context* context) const { api.destroyContext(context); }
+};
+using ContextPtr = std::unique_ptr<settings::Context, ContextDeleter>;
+
+ContextPtr contextWith(const char* text) {
+  ContextPtr context(api.createContext());
+  EXPECT_EQ(0, api.loadText(context.get(), text, nullptr, nullptr, true, true));
+  return context;
+}
+
+TEST(NewFileSecurityTest, DescriptorText) {
+  EXPECT_EQ("D:(A;;FA;;;BA)(A;;FR;;;S-1-5-21-1-2-3-513)(A;;FR;;;WD)",
+            settings_platform::newFileSecurityDescriptorText("S-1-5-21-1-2-3-513"));
+  EXPECT_EQ("D:(A;;FA;;;BA)(A;;FR;;;WD)", settings_platform::newFileSecurityDescriptorText(""));
+}
+
+TEST(NewFileSecurityTest, DomainUsersOfTheProcessUser) {
+  HANDLE token = nullptr;
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+  AutoHandle holder(token);
+  BYTE buffer[512];
+  DWORD size = 0;
+  ASSERT_TRUE(GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size));
+  const std::string user = sidText(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid);
+  ASSERT_EQ(0u, user.rfind("S-1-5-21-", 0)) << user;
+  // The domain is the user's SID without its last part; its users are 513.
+  const std::string expected = user.substr(0, user.rfind('-')) + "-513";
+  EXPECT_EQ(expected, settings_platform::processAccountDomainUsersSid());
+
+  // The text a new file gets, which the system takes as it is.
+  const std::string text = settings_platform::newFileSecurityDescriptorText();
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+      tstrings::toUtf16(text).c_str(), SDDL_REVISION_1, &descriptor, nullptr));
+  LPWSTR back = nullptr;
+  ASSERT_TRUE(ConvertSecurityDescriptorToStringSecurityDescriptorW(
+      descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &back, nullptr));
+  EXPECT_EQ("D:(A;;FA;;;BA)(A;;FR;;;" + expected + ")(A;;FR;;;WD)", tstrings::toUtf8(back));
+  LocalFree(back);
+  LocalFree(descriptor);
+}
+
+TEST(NewFileSecurityTest, ServiceAccountsHaveNoDomainUsers) {
+  test_support::ScopedLogCapture log;
+  for (WELL_KNOWN_SID_TYPE type : {WinLocalSystemSid, WinNetworkServiceSid, WinLocalServiceSid}) {
+    BYTE sid[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof sid;
+    ASSERT_TRUE(CreateWellKnownSid(type, nullptr, sid, &size));
+    EXPECT_EQ("", settings_platform::accountDomainUsersSid(sid)) << sidText(sid);
+  }
+  EXPECT_TRUE(log.contains("User " + wellKnownSidText(WinLocalSystemSid) +
+                           " has no account domain: new settings files get no entry for its "
+                           "domain users (Everyone may read them)"));
+}
+
+TEST(CommonAppDataTest, RuntimeConfigFileIsBelowIt) {
+  const std::string folder = settings_platform::commonAppDataDir();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(tstrings::toUtf16(folder).c_str()));
+  ContextPtr context(api.createContext());
+  const char* path = nullptr;
+  ASSERT_EQ(0, api.getConfigFilePath(context.get(), &path));
+  EXPECT_EQ(folder + "\\Varkol\\Quor\\quor.settings.cfg", path);
+}
+
+TEST(SaveFileWinTest, ReplacingKeepsTheFilesAccessRights) {
+  ScopedTempDir dir;
+  const std::string path = dir.file("quor.settings.cfg");
+  writeFile(path, "OLD=1\r\n");
+  // Rights other than those a new file gets: no entry for Everyone.
+  HANDLE token = nullptr;
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+  AutoHandle holder(token);
+  BYTE buffer[512];
+  DWORD size = 0;
+  ASSERT_TRUE(GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size));
+  const std::string user = sidText(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid);
+  ASSERT_TRUE(setDacl(path, "D:(A;;FA;;;SY)(A;;FA;;;" + user + ")"));
+  const std::string before = daclText(path);
+  ASSERT_EQ(std::string::npos, before.find(";;;WD)")) << before;
+
+  ContextPtr context = contextWith("AUTO_UPDATE=Disable");
+  ASSERT_EQ(0, api.saveFile(context.get(), path.c_str()));
+  EXPECT_EQ("AUTO_UPDATE=Disable\r\n", readFile(path));
+  EXPECT_EQ(before, daclText(path));
+  EXPECT_EQ((std::vector<std::string>{"quor.settings.cfg"}), filesIn(dir.path()));
+}
+
+TEST(SaveFileWinTest, NewFileInNewFoldersUnderWideNames) {
+  ScopedTempDir dir;
+  const std::string folder = dir.path() + "\\V\xC3\xA4rkol \xE2\x82\xAC\\Qu\xC3\xB6r";
+  const std::string path = folder + "\\quor.settings.cfg";
+  ContextPtr context = contextWith("INSTALL_SILENT=Enable\n/s");
+  ASSERT_EQ(0, api.saveFile(context.get(), path.c_str()));
+  EXPECT_EQ("/s\r\nINSTALL_SILENT=Enable\r\n", readFile(path));
+  EXPECT_EQ((std::vector<std::string>{"quor.settings.cfg"}), filesIn(folder));
+  ContextPtr again(api.createContext());
+  EXPECT_EQ(0, api.loadFile(again.get(), path.c_str(), nullptr, nullptr, true, true));
+  bool equal = false;
+  EXPECT_EQ(0, api.equals(context.get(), again.get(), &equal));
+  EXPECT_TRUE(equal);
+}
+
+TEST(SaveFileWinTest, FileHeldOpenStaysAsItWas) {
+  ScopedTempDir dir;
+  const std::string path = dir.file("quor.settings.cfg");
+  writeFile(path, "AUTO_UPDATE=Enable\r\n");
+  // A reader that does not let the file be deleted or renamed over.
+  AutoHandle reader(CreateFileW(tstrings::toUtf16(path).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(isValidHandle(reader.get()));
+  test_support::ScopedLogCapture log;
+  ContextPtr context = contextWith("AUTO_UPDATE=Disable");
+  EXPECT_EQ(306, api.saveFile(context.get(), path.c_str()));
+  reader.reset();
+  EXPECT_EQ("AUTO_UPDATE=Enable\r\n", readFile(path));
+  EXPECT_EQ((std::vector<std::string>{"quor.settings.cfg"}), filesIn(dir.path()));
+  bool logged = false;
+  for (const std::string& message : log.messages()) {
+    logged = logged || message.rfind("MoveFileExW(", 0) == 0;
+  }
+  EXPECT_TRUE(logged);
+}
+
+}  // namespace
