@@ -118,8 +118,9 @@ class Run {
       env_.messageBox("Could not initialize common controls!", "Failure", kBoxIconError);
     }
     // The installer action starts with no properties, no base command line,
-    // no installer user interface; the message handler is the environment's.
+    // no installer user interface, and the launcher's message handler.
     action_ = msi::ActionData();
+    action_.callback = env_.installerMessageHandler();
 
     familyUpgrade_ = env_.isThisAFamilyUpgrade();
     env_.clearInstallStatus();

@@ -92,6 +92,8 @@ class DriverEnvironment {
   virtual void restoreRuntimeConfig() = 0;
 
   // --- the installer run ---
+  // The handler of the installer's messages, for every run of this process.
+  virtual msi::Callback* installerMessageHandler() = 0;
   virtual int execCommand(msi::ActionData& action) = 0;
   virtual void createProgressDialog() = 0;
   virtual void hideProgressDialog() = 0;

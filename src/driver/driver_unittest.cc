@@ -201,6 +201,10 @@ class FakeEnvironment : public DriverEnvironment {
     return exportResult;
   }
   void restoreRuntimeConfig() override { calls.push_back("restore"); }
+  struct NullCallback : msi::Callback {
+    void onMessage(unsigned, unsigned, const std::string&) override {}
+  } handler;
+  msi::Callback* installerMessageHandler() override { return &handler; }
   int execCommand(msi::ActionData& action) override {
     calls.push_back("exec");
     commandLines.push_back(action.commandLine());
@@ -770,6 +774,8 @@ TEST(DriverTest, InteractivePropertiesAndCommandLine) {
       "SKIPLICENSE=1 TRANSFORMS=:1031",
       env.commandLines[0]);
   EXPECT_EQ("C:\\u\\qpk.msi", env.lastAction.packagePath);
+  EXPECT_EQ(&env.handler, env.lastAction.callback);
+  EXPECT_EQ(msi::kUiLevelNone, env.lastAction.uiLevel);
   EXPECT_EQ("C:\\msi.log", env.lastAction.logFilePath);
   EXPECT_TRUE(log.contains("MSI command line: " + env.commandLines[0]));
 }

@@ -9,6 +9,7 @@
 #include "core/locale/Locales.h"
 #include "installer/existing_install.h"
 #include "installer/extraction.h"
+#include "installer/install_callback.h"
 #include "installer/install_metrics.h"
 #include "installer/msi_run.h"
 #include "installer/online_options.h"
@@ -192,6 +193,11 @@ void SystemEnvironment::removeLegacySystemLaunchers() { RemoveLegacySystemLaunch
 // Not built yet: nothing is exported, so nothing needs restoring.
 ExportResult SystemEnvironment::exportRuntimeConfig() { return ExportResult::NothingNew; }
 void SystemEnvironment::restoreRuntimeConfig() {}
+
+msi::Callback* SystemEnvironment::installerMessageHandler() {
+  if (!installCallback_) installCallback_ = std::make_unique<InstallCallback>();
+  return installCallback_.get();
+}
 
 int SystemEnvironment::execCommand(msi::ActionData& action) { return ExecCommand(action); }
 

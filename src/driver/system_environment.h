@@ -70,6 +70,7 @@ class SystemEnvironment : public DriverEnvironment {
   ExportResult exportRuntimeConfig() override;
   void restoreRuntimeConfig() override;
 
+  msi::Callback* installerMessageHandler() override;
   int execCommand(msi::ActionData& action) override;
   void createProgressDialog() override;
   void hideProgressDialog() override;
@@ -91,6 +92,7 @@ class SystemEnvironment : public DriverEnvironment {
   // only the built-in defaults.
   std::map<std::string, std::string> config_;
   std::unique_ptr<CSetupProgressDialog> progressDialog_;
+  std::unique_ptr<msi::Callback> installCallback_;
 };
 
 }  // namespace driver

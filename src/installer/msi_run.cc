@@ -1,10 +1,174 @@
 #include "installer/msi_run.h"
 
-#include "core/base/log.h"
+#include <msi.h>
 
-// Not built yet: the package is not run, which is reported as the failure it is.
-int ExecCommand(msi::ActionData&) {
+#include "core/base/log.h"
+#include "installer/status_ping.h"
+#include "platform/dll.h"
+#include "platform/file_utils.h"
+#include "platform/resources.h"
+#include "platform/sys_error.h"
+#include "platform/sys_info.h"
+#include "platform/tstrings_win.h"
+
+namespace msi {
+namespace {
+
+using SetInternalUIFn = INSTALLUILEVEL WINAPI(INSTALLUILEVEL, HWND*);
+using EnableLogAFn = UINT WINAPI(DWORD, LPCSTR, DWORD);
+using SetExternalUIWFn = INSTALLUI_HANDLERW WINAPI(INSTALLUI_HANDLERW, DWORD, LPVOID);
+using InstallProductAFn = UINT WINAPI(LPCSTR, LPCSTR);
+
+constexpr DWORD kVerboseLog = 0x1000;  // INSTALLLOGMODE_VERBOSE
+constexpr DWORD kAllMessages = 0xFFFFFFFF;
+
+// The four installer functions, imported from the system's msi.dll by their
+// ordinals, which are the same on every Windows version.
+class InstallerLibrary {
+ public:
+  InstallerLibrary() : dll_(Dll::fromSystemFolder("msi.dll")) {
+    setInternalUI = ordinal<SetInternalUIFn>(141, "MsiSetInternalUI");
+    enableLogA = ordinal<EnableLogAFn>(168, "MsiEnableLogA");
+    setExternalUIW = ordinal<SetExternalUIWFn>(137, "MsiSetExternalUIW");
+    installProductA = ordinal<InstallProductAFn>(87, "MsiInstallProductA");
+  }
+
+  static InstallerLibrary& get() {
+    static InstallerLibrary library;
+    return library;
+  }
+
+  SetInternalUIFn* setInternalUI;
+  EnableLogAFn* enableLogA;
+  SetExternalUIWFn* setExternalUIW;
+  InstallProductAFn* installProductA;
+
+ private:
+  template <class Signature>
+  Signature* ordinal(WORD number, const char* name) {
+    FARPROC address = GetProcAddress(dll_.handle(), MAKEINTRESOURCEA(number));
+    if (address == nullptr) {
+      VEX_THROW(std::runtime_error, std::string("function ") + name + " is not available");
+    }
+    return reinterpret_cast<Signature*>(reinterpret_cast<void*>(address));
+  }
+
+  Dll dll_;
+};
+
+class StateImpl : public ActionData::State {
+ public:
+  explicit StateImpl(const ActionData& data) : library_(InstallerLibrary::get()) {
+    previousLevel_ = library_.setInternalUI(static_cast<INSTALLUILEVEL>(data.uiLevel), nullptr);
+    try {
+      if (!data.logFilePath.empty()) {
+        const std::string path = tstrings::toAnsi(data.logFilePath);
+        UINT result = library_.enableLogA(kVerboseLog, path.c_str(), 0);
+        if (result != ERROR_SUCCESS) {
+          // The installation goes on without its verbose log.
+          LOG_FAILED_CALL("MsiEnableLogA(" + data.logFilePath + ")", sysErrorText(result));
+        }
+      } else {
+        library_.enableLogA(0, nullptr, 0);
+      }
+      if (data.callback != nullptr) {
+        library_.setExternalUIW(&CallbackTrigger::adapter, kAllMessages, data.callback);
+        handlerInstalled_ = true;
+      }
+    } catch (...) {
+      undo();
+      throw;
+    }
+  }
+
+  ~StateImpl() override { undo(); }
+
+ private:
+  void undo() {
+    if (handlerInstalled_) library_.setExternalUIW(nullptr, 0, nullptr);
+    handlerInstalled_ = false;
+    library_.enableLogA(0, nullptr, 0);
+    library_.setInternalUI(previousLevel_, nullptr);
+  }
+
+  InstallerLibrary& library_;
+  INSTALLUILEVEL previousLevel_ = INSTALLUILEVEL_NOCHANGE;
+  bool handlerInstalled_ = false;
+};
+
+}  // namespace
+
+std::string makeInstallerMessage(const std::string& context, std::uint32_t code) {
+  std::string detail = "MSI error [" + std::to_string(code) + "]";
+  // The system's own copy: never one found through the search path.
+  HMODULE texts = nullptr;
+  try {
+    texts = LoadLibraryExW(
+        tstrings::toUtf16(FileUtils::combine(SysInfo::getSystem32Dir(), "msimsg.dll")).c_str(),
+        nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  } catch (...) {
+    LOG_CURRENT_EXCEPTION_AS("msi::`anonymous-namespace'::makeMessage");
+  }
+  if (texts != nullptr) {
+    try {
+      Resource::Data entry = StringResource(code, texts).getPtr();
+      detail +=
+          "(" +
+          tstrings::toUtf8(static_cast<const wchar_t*>(entry.data), entry.size / sizeof(wchar_t)) +
+          ")";
+    } catch (...) {
+      LOG_CURRENT_EXCEPTION_AS("msi::`anonymous-namespace'::makeMessage");
+    }
+    FreeLibrary(texts);
+  } else {
+    LOG_LAST_ERROR("LoadLibraryExW(msimsg.dll)");
+  }
+  return joinMessages(context, detail);
+}
+
+void action<install>::execute(const ActionData& data, const std::string& commandLine) {
+  const std::string package = tstrings::toAnsi(data.packagePath);
+  const std::string arguments = tstrings::toAnsi(commandLine);
+  const UINT result = InstallerLibrary::get().installProductA(package.c_str(), arguments.c_str());
+  if (result == ERROR_SUCCESS) return;
+  const std::string context =
+      "MsiInstallProduct(" + data.packagePath + ", " + commandLine + ") failed";
+  throw VexError<Error>(Error(makeInstallerMessage(context, result), result),
+                        VEX_HERE_AS("msi::action<class msi::install>::execute"));
+}
+
+INT WINAPI CallbackTrigger::adapter(LPVOID context, UINT messageWord, LPCWSTR text) {
+  if (context == nullptr || text == nullptr) return 0;
+  try {
+    static_cast<Callback*>(context)->onMessage(messageWord & 0xFF000000u, messageWord & 0x00FFFFFFu,
+                                               tstrings::toUtf8(text));
+  } catch (...) {
+    // Nothing the handler does may reach the installer or change its course.
+    LOG_CURRENT_EXCEPTION_AS("msi::`anonymous-namespace'::CallbackTrigger::adapter");
+  }
+  return 0;
+}
+
+}  // namespace msi
+
+std::unique_ptr<msi::ActionData::State> msi::ActionData::openState() const {
+  return std::make_unique<StateImpl>(*this);
+}
+
+int ExecCommand(msi::ActionData& action) {
   constexpr int kInstallFailure = 1603;
-  QLOG(Error) << "The installer run is not available in this build";
-  return kInstallFailure;
+  // The online status values are refreshed before every run of the package.
+  SetPolicyValue(nullptr, "PostStatusUrl");
+  int result = kInstallFailure;
+  try {
+    auto state = action.openState();
+    msi::action<msi::install>::execute(action, action.commandLine());
+    result = 0;
+  } catch (const VexError<msi::Error>& e) {
+    result = static_cast<int>(e.code());
+    logCaughtException(e, VEX_HERE_AS("ExecCommand"));
+  } catch (...) {
+    LOG_CURRENT_EXCEPTION_AS("ExecCommand");
+  }
+  return result;
 }

@@ -1,0 +1,31 @@
+/* quorpost.exe ID STATE
+ *
+ * One of the product's own programs, as far as the launcher can see: run by
+ * the product package during its installation, it reports how far the
+ * installation has got by writing the record {ID, STATE} into the operation
+ * mailbox, the named 8-byte shared-memory block the launcher's progress
+ * dialog reads. States: 1 started, 2 finished, 3 aborted. When no process
+ * holds the mailbox, the record has nobody to reach and is dropped. */
+#include <windows.h>
+
+#include <stdlib.h>
+
+int main(int argc, char** argv) {
+  if (argc != 3) return 2;
+  DWORD record[2];
+  record[0] = (DWORD)strtoul(argv[1], NULL, 10);
+  record[1] = (DWORD)strtoul(argv[2], NULL, 10);
+  HANDLE block = OpenFileMappingA(FILE_MAP_READ | FILE_MAP_WRITE, FALSE,
+                                  "VexOperationSequenceSharedMemory");
+  if (block == NULL) return 0;
+  void* view = MapViewOfFile(block, FILE_MAP_ALL_ACCESS, 0, 0, sizeof record);
+  if (view == NULL) {
+    CloseHandle(block);
+    return 1;
+  }
+  CopyMemory(view, record, sizeof record);
+  FlushViewOfFile(view, sizeof record);
+  UnmapViewOfFile(view);
+  CloseHandle(block);
+  return 0;
+}
