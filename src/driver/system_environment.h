@@ -8,6 +8,7 @@
 #include <string>
 
 #include "driver/driver_environment.h"
+#include "installer/extraction.h"
 
 class CSetupProgressDialog;
 
@@ -91,6 +92,9 @@ class SystemEnvironment : public DriverEnvironment {
   // only the built-in defaults.
   std::map<std::string, std::string> config_;
   std::unique_ptr<CSetupProgressDialog> progressDialog_;
+  // The extracted product package, held until the environment goes away so
+  // that nobody can change it before the installer has read it.
+  HeldFile package_;
 };
 
 }  // namespace driver
