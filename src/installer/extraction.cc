@@ -168,8 +168,8 @@ void HeldFile::release() {
   path_.clear();
 }
 
-DWORD HoldVerifiedFile(const std::string& path, const char* expectedDigest, HeldFile& held,
-                       std::string& failedStep) {
+DWORD HoldVerifiedFile(const std::string& path, std::size_t expectedSize,
+                       const char* expectedDigest, HeldFile& held, std::string& failedStep) {
   held.release();
   // Read sharing only: from here on nobody can change, replace or delete the
   // file. A reparse point is opened as itself, never followed.
@@ -189,6 +189,13 @@ DWORD HoldVerifiedFile(const std::string& path, const char* expectedDigest, Held
   }
   if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
     QLOGF(Error, "%s is a reparse point, not a file", path.c_str());
+    return failed(failedStep, kStepVerifyFile, ERROR_FILE_CORRUPT);
+  }
+  const unsigned long long size =
+      (static_cast<unsigned long long>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+  if (size != expectedSize) {
+    QLOGF(Error, "%s differs from what was written: %llu bytes instead of %llu", path.c_str(), size,
+          static_cast<unsigned long long>(expectedSize));
     return failed(failedStep, kStepVerifyFile, ERROR_FILE_CORRUPT);
   }
   char actual[65];
@@ -245,7 +252,7 @@ DWORD WriteHeldFile(const void* data, std::size_t size, const std::string& path,
   if (!CloseHandle(file.release())) {
     return failed(failedStep, kStepCloseHandle, lastErrorOr(ERROR_WRITE_FAULT));
   }
-  return HoldVerifiedFile(path, digest, held, failedStep);
+  return HoldVerifiedFile(path, size, digest, held, failedStep);
 }
 
 int ExtractResourceToFile(HMODULE module, int resourceId, const std::string& path, HeldFile& held) {

@@ -80,10 +80,11 @@ DWORD WriteHeldFile(const void* data, std::size_t size, const std::string& path,
                     const std::string& trustedFolder, HeldFile& held, std::string& failedStep);
 
 // Opens `path` for reading with read sharing only and keeps it in `held`
-// when its SHA-256 is `expectedDigest` (64 lower-case hexadecimal
-// characters). Returns as WriteHeldFile.
-DWORD HoldVerifiedFile(const std::string& path, const char* expectedDigest, HeldFile& held,
-                       std::string& failedStep);
+// when it is a plain file of `expectedSize` bytes whose SHA-256 is
+// `expectedDigest` (64 lower-case hexadecimal characters). Returns as
+// WriteHeldFile.
+DWORD HoldVerifiedFile(const std::string& path, std::size_t expectedSize,
+                       const char* expectedDigest, HeldFile& held, std::string& failedStep);
 
 // Writes resource `resourceId` of type "QUOR_INSTALLER" of `module` to
 // `path` with WriteHeldFile (the user data folder trusted) and keeps it held.

@@ -344,25 +344,35 @@ TEST(ExtractionTest, FileErrorsNameTheirStepAndCode) {
 TEST(ExtractionTest, AFileThatDiffersFromWhatWasWrittenIsRefused) {
   ScopedTempDir dir;
   const std::string path = dir.file("package.msi");
-  writeFile(path, "abd");  // someone changed it after it was written
   const char* abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
-  ScopedLogCapture log;
-  HeldFile held;
-  std::string step;
-  EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_CORRUPT), HoldVerifiedFile(path, abc, held, step));
-  EXPECT_EQ("Installer : Wrapper.VerifyFile ", step);
-  EXPECT_FALSE(held.isHeld());
-  EXPECT_TRUE(log.text().find(path + " differs from what was written: expected SHA-256 " + abc) !=
-              std::string::npos)
-      << log.text();
+  struct Case {
+    const char* content;  // someone changed the file after it was written
+    const char* logged;
+  } cases[] = {
+      {"abd", " differs from what was written: expected SHA-256 "},
+      {"abcd", " differs from what was written: 4 bytes instead of 3"},
+      {"", " differs from what was written: 0 bytes instead of 3"},
+  };
+  for (const Case& c : cases) {
+    writeFile(path, c.content);
+    ScopedLogCapture log;
+    HeldFile held;
+    std::string step;
+    EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_CORRUPT), HoldVerifiedFile(path, 3, abc, held, step));
+    EXPECT_EQ("Installer : Wrapper.VerifyFile ", step);
+    EXPECT_FALSE(held.isHeld());
+    EXPECT_TRUE(log.text().find(path + c.logged) != std::string::npos) << log.text();
+  }
 
   writeFile(path, "abc");
-  EXPECT_EQ(0u, HoldVerifiedFile(path, abc, held, step));
+  HeldFile held;
+  std::string step;
+  EXPECT_EQ(0u, HoldVerifiedFile(path, 3, abc, held, step));
   EXPECT_TRUE(held.isHeld());
   held.release();
 
   EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND),
-            HoldVerifiedFile(dir.file("gone.msi"), abc, held, step));
+            HoldVerifiedFile(dir.file("gone.msi"), 3, abc, held, step));
   EXPECT_EQ("Installer : Wrapper.OpenFile ", step);
 }
 
