@@ -16,6 +16,7 @@
 #include "installer/run_texts.h"
 #include "installer/status_ping.h"
 #include "installer/updater.h"
+#include "platform/quor_environment.h"
 #include "platform/reg_key.h"
 #include "platform/resources.h"
 #include "platform/sys_info.h"
@@ -79,8 +80,8 @@ void SystemEnvironment::setMethodText(const std::string& method) {
   runTexts().method = method.substr(0, kMaxRunText);
 }
 
-// Not built yet: no other installed version is known.
-bool SystemEnvironment::getLatestQpkKey(std::string&) { return false; }
+bool SystemEnvironment::getLatestQpkKey(std::string& version) { return GetLatestQpkKey(version); }
+
 bool SystemEnvironment::readAuVersion(std::string& version) {
   try {
     // The updater is a 32-bit program: its key is in the 32-bit view.
@@ -180,7 +181,7 @@ std::string SystemEnvironment::prepareMsiPath(bool runningAs64Bit) {
 }
 
 int SystemEnvironment::extractPackage(const std::string& path) {
-  return ExtractResourceToFile(instance_, kProductPackageId, path);
+  return ExtractResourceToFile(instance_, kProductPackageId, path, package_);
 }
 
 void SystemEnvironment::fetchOnlineOptions() {

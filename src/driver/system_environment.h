@@ -8,6 +8,7 @@
 #include <string>
 
 #include "driver/driver_environment.h"
+#include "installer/extraction.h"
 
 class CSetupProgressDialog;
 
@@ -93,6 +94,9 @@ class SystemEnvironment : public DriverEnvironment {
   std::map<std::string, std::string> config_;
   std::unique_ptr<CSetupProgressDialog> progressDialog_;
   std::unique_ptr<msi::Callback> installCallback_;
+  // The extracted product package, held until the environment goes away so
+  // that nobody can change it before the installer has read it.
+  HeldFile package_;
 };
 
 }  // namespace driver

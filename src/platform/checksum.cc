@@ -46,6 +46,69 @@ class CryptHash {
   HCRYPTHASH handle_ = 0;
 };
 
+// One SHA-256 digest through the system's AES provider. Each step logs its
+// failure and keeps the last error for the caller.
+class Sha256 {
+ public:
+  bool start() {
+    if (!CryptAcquireContextA(context_.out(), nullptr, nullptr, PROV_RSA_AES,
+                              CRYPT_VERIFYCONTEXT)) {
+      LOG_LAST_ERROR("CryptAcquireContext");
+      return false;
+    }
+    if (!CryptCreateHash(context_.get(), CALG_SHA_256, 0, 0, hash_.out())) {
+      LOG_LAST_ERROR("CryptCreateHash");
+      return false;
+    }
+    return true;
+  }
+
+  bool add(const BYTE* data, DWORD size) {
+    if (size == 0) return true;
+    if (!CryptHashData(hash_.get(), data, size, 0)) {
+      LOG_LAST_ERROR("CryptHashData");
+      return false;
+    }
+    return true;
+  }
+
+  bool finish(char (&digest)[65]) {
+    BYTE value[kDigestSize];
+    DWORD size = kDigestSize;
+    if (!CryptGetHashParam(hash_.get(), HP_HASHVAL, value, &size, 0) || size != kDigestSize) {
+      LOG_LAST_ERROR("CryptGetHashParam");
+      return false;
+    }
+    static const char kDigits[] = "0123456789abcdef";
+    for (DWORD i = 0; i < kDigestSize; ++i) {
+      digest[2 * i] = kDigits[value[i] >> 4];
+      digest[2 * i + 1] = kDigits[value[i] & 0x0F];
+    }
+    digest[2 * kDigestSize] = '\0';
+    return true;
+  }
+
+ private:
+  CryptContext context_;
+  CryptHash hash_;
+};
+
+bool hashFile(HANDLE file, const std::string& shown, char (&digest)[65]) {
+  Sha256 sha;
+  if (!sha.start()) return false;
+  BYTE block[kBlockSize];
+  for (;;) {
+    DWORD read = 0;
+    if (!ReadFile(file, block, kBlockSize, &read, nullptr)) {
+      LOG_LAST_ERROR(tstrings::format("ReadFile(\"%s\")", shown.c_str()));
+      return false;
+    }
+    if (read == 0) break;
+    if (!sha.add(block, read)) return false;
+  }
+  return sha.finish(digest);
+}
+
 }  // namespace
 
 bool getCheckSum(const char* path, char (&digest)[65]) {
@@ -61,43 +124,29 @@ bool getCheckSum(const char* path, char (&digest)[65]) {
     LOG_LAST_ERROR(tstrings::format("Error opening file \"%s\"", shown));
     return false;
   }
+  return hashFile(file.get(), shown, digest);
+}
 
-  CryptContext context;
-  if (!CryptAcquireContextA(context.out(), nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) {
-    LOG_LAST_ERROR("CryptAcquireContext");
+bool getFileCheckSum(HANDLE file, char (&digest)[65]) {
+  LARGE_INTEGER start{};
+  if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) {
+    LOG_LAST_ERROR("SetFilePointerEx");
     return false;
   }
-  CryptHash hash;
-  if (!CryptCreateHash(context.get(), CALG_SHA_256, 0, 0, hash.out())) {
-    LOG_LAST_ERROR("CryptCreateHash");
-    return false;
+  return hashFile(file, pointerText(file), digest);
+}
+
+bool getDataCheckSum(const void* data, std::size_t size, char (&digest)[65]) {
+  Sha256 sha;
+  if (!sha.start()) return false;
+  const BYTE* bytes = static_cast<const BYTE*>(data);
+  while (size > 0) {
+    const DWORD part = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+    if (!sha.add(bytes, part)) return false;
+    bytes += part;
+    size -= part;
   }
-  BYTE block[kBlockSize];
-  for (;;) {
-    DWORD read = 0;
-    if (!ReadFile(file.get(), block, kBlockSize, &read, nullptr)) {
-      LOG_LAST_ERROR(tstrings::format("ReadFile(\"%s\")", shown));
-      return false;
-    }
-    if (read == 0) break;
-    if (!CryptHashData(hash.get(), block, read, 0)) {
-      LOG_LAST_ERROR("CryptHashData");
-      return false;
-    }
-  }
-  BYTE value[kDigestSize];
-  DWORD size = kDigestSize;
-  if (!CryptGetHashParam(hash.get(), HP_HASHVAL, value, &size, 0) || size != kDigestSize) {
-    LOG_LAST_ERROR("CryptGetHashParam");
-    return false;
-  }
-  static const char kDigits[] = "0123456789abcdef";
-  for (DWORD i = 0; i < kDigestSize; ++i) {
-    digest[2 * i] = kDigits[value[i] >> 4];
-    digest[2 * i + 1] = kDigits[value[i] & 0x0F];
-  }
-  digest[2 * kDigestSize] = '\0';
-  return true;
+  return sha.finish(digest);
 }
 
 bool verifyCheckSum(const char* path, const char* expected) {

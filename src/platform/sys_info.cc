@@ -112,6 +112,19 @@ HRESULT WindowsFacts::getFolderPath(int csidl, wchar_t* path) {
   return SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path);
 }
 
+bool WindowsFacts::getKnownFolderPath(const GUID& folder, HRESULT& result, std::wstring& path) {
+  const Dll shell32 = Dll::fromSystemFolder("shell32.dll");
+  const DllFunction<HRESULT WINAPI(const GUID&, DWORD, HANDLE, PWSTR*)> function(
+      shell32, "SHGetKnownFolderPath");
+  if (!function) return false;
+  PWSTR text = nullptr;
+  result = function()(folder, 0, nullptr, &text);
+  if (SUCCEEDED(result) && text != nullptr) path = text;
+  // The caller frees the text whatever the result.
+  CoTaskMemFree(text);
+  return true;
+}
+
 UINT WindowsFacts::getSystemWow64Directory(wchar_t* buffer, UINT size) {
   return GetSystemWow64DirectoryW(buffer, size);
 }
@@ -234,6 +247,27 @@ std::string getTempDir() {
 std::string getCommonAppDataDir() {
   return folderPath("SysInfo::getCommonAppDataDir", CSIDL_COMMON_APPDATA | CSIDL_FLAG_CREATE,
                     "GetAppDataDir", "SHGetFolderPath(CSIDL_COMMON_APPDATA) failed");
+}
+
+std::string getAppDataDir() {
+  return folderPath("SysInfo::getAppDataDir", CSIDL_APPDATA, "GetAppDataDir",
+                    "SHGetFolderPath(CSIDL_APPDATA) failed");
+}
+
+std::string getLocalAppDataLowDir() {
+  static const char* const kSite = "SysInfo::getLocalAppDataLowDir";
+  HRESULT result = E_FAIL;
+  std::wstring path;
+  if (!facts().getKnownFolderPath(FOLDERID_LocalAppDataLow, result, path)) {
+    QLOGF_AS(Error, kSite, "%s", "shell32:SHGetKnownFolderPath is not available");
+    throw std::runtime_error("SHGetKnownFolderPath is not available");
+  }
+  if (FAILED(result) || path.empty()) {
+    LOG_FAILED_CALL_AS(kSite, "SHGetKnownFolderPath(FOLDERID_LocalAppDataLow)",
+                       comErrorText(FAILED(result) ? result : E_UNEXPECTED));
+    throw std::runtime_error("SHGetKnownFolderPath(FOLDERID_LocalAppDataLow) failed");
+  }
+  return FileUtils::stripTrailingSeparators(toText(path.data(), path.size()));
 }
 
 std::string getSystem32Dir() {

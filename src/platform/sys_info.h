@@ -27,6 +27,10 @@ class SystemFacts {
   virtual bool isWow64Process(BOOL& result, BOOL& wow64) = 0;
   // SHGetFolderPathW for the folder's current path, into `path` (MAX_PATH).
   virtual HRESULT getFolderPath(int csidl, wchar_t* path) = 0;
+  // SHGetKnownFolderPath of shell32 (Vista on) without flags: false when the
+  // export is missing, else true with the call's result and, on success,
+  // the path.
+  virtual bool getKnownFolderPath(const GUID& folder, HRESULT& result, std::wstring& path) = 0;
   virtual UINT getSystemWow64Directory(wchar_t* buffer, UINT size) = 0;
   virtual DWORD getTempPath(DWORD size, wchar_t* buffer) = 0;
   // GetModuleFileNameW(NULL, ...).
@@ -41,6 +45,7 @@ class WindowsFacts : public SystemFacts {
   WORD nativeProcessorArchitecture() override;
   bool isWow64Process(BOOL& result, BOOL& wow64) override;
   HRESULT getFolderPath(int csidl, wchar_t* path) override;
+  bool getKnownFolderPath(const GUID& folder, HRESULT& result, std::wstring& path) override;
   UINT getSystemWow64Directory(wchar_t* buffer, UINT size) override;
   DWORD getTempPath(DWORD size, wchar_t* buffer) override;
   DWORD getModuleFileName(wchar_t* buffer, DWORD size) override;
@@ -93,6 +98,12 @@ std::string getTempDir();
 
 // These log "<label> failed with <error text>" and throw std::runtime_error.
 std::string getCommonAppDataDir();
+// The user's roaming application data folder (CSIDL_APPDATA).
+std::string getAppDataDir();
+// The user's low-integrity local application data folder
+// (FOLDERID_LocalAppDataLow, Vista on); also throws when shell32 has no
+// SHGetKnownFolderPath.
+std::string getLocalAppDataLowDir();
 std::string getSystem32Dir();
 std::string getSystemWow64Dir();
 std::string getWindowsDir();

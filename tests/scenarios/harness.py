@@ -193,6 +193,23 @@ class Prefix:
             raise RuntimeError("no exit code from runexit: %r" % (stdout,))
         return Result(int(m.group(1)), stdout, "")
 
+    def hold_file(self, windows_path, seconds=90):
+        """Starts holdfile.exe, which holds a file open without sharing (and
+        creates it when missing), and returns once it holds it; kill() the
+        returned process to end it early."""
+        ready = os.path.join(self.drive_c, "holdfile.ready")
+        if os.path.exists(ready):
+            os.remove(ready)
+        process = self.start(os.path.join(TOOLS, "holdfile.exe"), [windows_path, str(seconds), "C:\\holdfile.ready"],
+                             timeout=seconds + 30)
+        deadline = time.time() + 60
+        while not os.path.exists(ready):
+            if process.poll() is not None or time.time() > deadline:
+                process.kill()
+                raise RuntimeError("holdfile.exe could not hold %s" % windows_path)
+            time.sleep(0.05)
+        return process
+
     def drive(self, *commands, timeout=60):
         """Runs dlgdrive.exe with the given commands; returns its output lines."""
         completed = self.wine([os.path.join(TOOLS, "dlgdrive.exe")] + list(commands), timeout=timeout)
