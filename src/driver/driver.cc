@@ -266,13 +266,8 @@ class Run {
       }
       if (result == kDialogCancel) {
         exitCode_ = kPingResultChangeFolderCancelled;
-        PingArguments ping;
-        ping.hasPreviousVersionA = hasLatestOtherVersion_;
-        ping.previousVersionA = latestOtherVersion_;
-        ping.result = exitCode_;
-        ping.updaterResult = auResult_;
-        ping.updaterVersion = auVersion_;
-        env_.sendStatusPing(ping);
+        // No removal report, no second version, no deploy status.
+        env_.sendStatusPing(pingOfThisRun());
         env_.releaseInstallFlag();
         QLOG(Info) << "The user cancelled from Change Folder dialog. Exit code: 0";
         endProcessNow(0);
@@ -363,12 +358,7 @@ class Run {
       auResult_ = env_.installUpdater(oemUpdate_, env_.configIsEnabled("AUTO_UPDATE"));
     }
 
-    PingArguments ping;
-    ping.hasPreviousVersionA = hasLatestOtherVersion_;
-    ping.previousVersionA = latestOtherVersion_;
-    ping.result = exitCode_;
-    ping.updaterResult = auResult_;
-    ping.updaterVersion = auVersion_;
+    PingArguments ping = pingOfThisRun();
     ping.hasPreviousVersionB = hasLatestOtherVersion_;
     ping.previousVersionB = latestOtherVersion_;
     ping.hasDeployStatus = true;
@@ -378,6 +368,17 @@ class Run {
     ping.removalReport = &removalReport_;
     env_.sendStatusPing(ping);
     if (oemUpdate_) env_.removeQpkMetrics();
+  }
+
+  // The ping's arguments every ping of the run carries.
+  PingArguments pingOfThisRun() const {
+    PingArguments ping;
+    ping.hasPreviousVersionA = hasLatestOtherVersion_;
+    ping.previousVersionA = latestOtherVersion_;
+    ping.result = exitCode_;
+    ping.updaterResult = auResult_;
+    ping.updaterVersion = auVersion_;
+    return ping;
   }
 
   void finalCleanUp() {
