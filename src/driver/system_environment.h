@@ -3,13 +3,17 @@
 
 #include <windows.h>
 
-#include <map>
 #include <memory>
 #include <string>
 
 #include "driver/driver_environment.h"
 
 class CSetupProgressDialog;
+
+namespace install_config {
+class InstallConfigData;
+class WindowsConfigPlatform;
+}  // namespace install_config
 
 namespace driver {
 
@@ -85,11 +89,12 @@ class SystemEnvironment : public DriverEnvironment {
   void removeQpkMetrics() override;
 
  private:
+  install_config::InstallConfigData& config();
+
   HINSTANCE instance_;
   std::string commandLine_;
-  // Until the install configuration is read from its sources, the run sees
-  // only the built-in defaults.
-  std::map<std::string, std::string> config_;
+  std::unique_ptr<install_config::WindowsConfigPlatform> configPlatform_;
+  std::unique_ptr<install_config::InstallConfigData> config_;
   std::unique_ptr<CSetupProgressDialog> progressDialog_;
 };
 

@@ -83,6 +83,19 @@ KeyState ConfigSource::state(const std::string& key) const {
   return state;
 }
 
+std::map<std::string, KeyState> ConfigSource::snapshot() const {
+  std::map<std::string, KeyState> states;
+  for (const std::string& key : keys()) states[key] = state(key);
+  return states;
+}
+
+KeyLookup ConfigSource::lookup() const {
+  return [states = snapshot()](const std::string& key) {
+    const auto it = states.find(key);
+    return it != states.end() ? it->second : KeyState();
+  };
+}
+
 bool ConfigSource::hasValue(const std::string& key) const { return state(key).hasValue; }
 
 bool ConfigSource::isEmpty() const {
@@ -210,8 +223,7 @@ int InstallConfigData::loadArguments(const std::vector<std::string>& arguments) 
   }
 
   QLOG(Info) << "-->Adding CMDLINE to config...";
-  const std::string properties =
-      installerPropertiesText([this](const std::string& key) { return export_->state(key); });
+  const std::string properties = installerPropertiesText(export_->lookup());
   if (!properties.empty()) {
     const int result = working_->loadText(std::string(stringKeyName(kCmdLine)) + "=" + properties);
     if (result != 0) {
@@ -338,8 +350,9 @@ int InstallConfigData::importArguments(ConfigSource& source,
 
 int InstallConfigData::CheckParams(ConfigSource& source, bool reportSilently) {
   QTRACE_SCOPE("InstallConfigData::CheckParams");
+  const KeyLookup lookup = source.lookup();
   for (const KeyDescriptor& descriptor : keyDescriptors()) {
-    const KeyState state = source.state(descriptor.name);
+    const KeyState state = lookup(descriptor.name);
     if (!state.hasValue) continue;
     const int result = CheckParam(descriptor, state.value);
     if (!reportConfigError(result, &source, quotedEntry(descriptor.name), reportSilently)) {
@@ -366,8 +379,7 @@ int InstallConfigData::CheckParam(const KeyDescriptor& descriptor, const std::st
 }
 
 void InstallConfigData::dumpConfig(const std::string& title, const ConfigSource& source) const {
-  QLOG(Info) << configTableText(title,
-                                [&source](const std::string& key) { return source.state(key); });
+  QLOG(Info) << configTableText(title, source.lookup());
 }
 
 void InstallConfigData::normalizeExport() {

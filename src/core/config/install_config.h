@@ -9,6 +9,7 @@
 // fails.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +58,11 @@ class ConfigSource {
   bool isPresent(const std::string& key) const;
   bool hasValue(const std::string& key) const;  // false when absent
   KeyState state(const std::string& key) const;
+  // Every key with its state, read in one pass (asking for an absent key
+  // costs an exception inside the library).
+  std::map<std::string, KeyState> snapshot() const;
+  // A lookup over the snapshot.
+  KeyLookup lookup() const;
   bool isEmpty() const;
   std::vector<std::string> keys() const;
 
