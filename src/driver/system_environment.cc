@@ -7,9 +7,11 @@
 
 #include "core/base/log.h"
 #include "core/locale/Locales.h"
+#include "core/settings/settings_error.h"
 #include "installer/existing_install.h"
 #include "installer/extraction.h"
 #include "installer/install_callback.h"
+#include "installer/install_config_win.h"
 #include "installer/install_metrics.h"
 #include "installer/msi_run.h"
 #include "installer/online_options.h"
@@ -38,9 +40,7 @@ constexpr std::size_t kMaxAuVersion = 127;
 SystemEnvironment::SystemEnvironment(HINSTANCE instance, const char* commandLine)
     : instance_(instance),
       commandLine_(commandLine ? commandLine : ""),
-      config_{{"INSTALL_SILENT", "0"}, {"STATIC", "0"}, {"AUTO_UPDATE", "1"},
-              {"WEB_ANALYTICS", "1"},  {"EULA", "0"},   {"SPONSORS", "1"},
-              {"OEMUPDATE", "0"}} {}
+      configPlatform_(std::make_unique<install_config::WindowsConfigPlatform>(instance)) {}
 
 SystemEnvironment::~SystemEnvironment() = default;
 
@@ -93,25 +93,37 @@ bool SystemEnvironment::readAuVersion(std::string& version) {
   }
 }
 
-int SystemEnvironment::loadConfiguration() { return 0; }
-bool SystemEnvironment::configHas(const std::string& key) { return config_.count(key) != 0; }
-
-bool SystemEnvironment::configIsEnabled(const std::string& key) {
-  auto it = config_.find(key);
-  if (it == config_.end()) throw std::runtime_error("key " + key + " has no value");
-  return it->second != "0";
+int SystemEnvironment::loadConfiguration() {
+  try {
+    config_ = std::make_unique<install_config::InstallConfigData>(*configPlatform_);
+  } catch (...) {
+    LOG_CURRENT_EXCEPTION();
+    // Whether the run is silent is not known yet: the message goes to the
+    // log only.
+    install_config::reportConfigError(settings::kGeneralFailure, nullptr, *configPlatform_,
+                                      std::string(), true);
+    return settings::kGeneralFailure;
+  }
+  const std::wstring commandLine = GetCommandLineW();
+  return config_->LoadConfigSettings(std::u16string(commandLine.begin(), commandLine.end()));
 }
+
+install_config::InstallConfigData& SystemEnvironment::config() {
+  if (!config_) throw std::logic_error("the configuration is not loaded");
+  return *config_;
+}
+
+bool SystemEnvironment::configHas(const std::string& key) { return config().isPresent(key); }
+
+bool SystemEnvironment::configIsEnabled(const std::string& key) { return config().isEnabled(key); }
 
 std::string SystemEnvironment::configText(const std::string& key) {
-  auto it = config_.find(key);
-  return it == config_.end() ? std::string() : it->second;
+  return config().getString(key);
 }
 
-int SystemEnvironment::configNumber(const std::string& key) {
-  return static_cast<int>(std::strtol(configText(key).c_str(), nullptr, 10));
-}
+int SystemEnvironment::configNumber(const std::string& key) { return config().getInt(key); }
 
-std::string SystemEnvironment::installerLogPath() { return std::string(); }
+std::string SystemEnvironment::installerLogPath() { return config().installerLogPath(); }
 
 uint16_t SystemEnvironment::preferredLanguageId() { return Locale::preferred().langId(); }
 
@@ -133,8 +145,11 @@ void SystemEnvironment::showFinalDialogForTest(bool showVerifyPage) {
 
 void SystemEnvironment::showProgressDialogForTest() { CSetupProgressDialog().showModal(); }
 
-// Not built yet: no message is shown.
-void SystemEnvironment::showConfigErrorForTest(int) {}
+void SystemEnvironment::showConfigErrorForTest(int code) {
+  // A silent run shows no box, not even for the test key.
+  config().reportConfigError(code, &config().workingConfig(), "<path_to_config_file>",
+                             config().isSilent());
+}
 
 int SystemEnvironment::showWelcomeDialog(bool& changeFolder) {
   return ShowWelcomeDialog(changeFolder);
@@ -191,9 +206,21 @@ void SystemEnvironment::fetchOnlineOptions() {
 
 void SystemEnvironment::removeLegacySystemLaunchers() { RemoveLegacySystemLaunchers(); }
 
-// Not built yet: nothing is exported, so nothing needs restoring.
-ExportResult SystemEnvironment::exportRuntimeConfig() { return ExportResult::NothingNew; }
-void SystemEnvironment::restoreRuntimeConfig() {}
+ExportResult SystemEnvironment::exportRuntimeConfig() {
+  switch (config().exportRuntimeConfig()) {
+    case install_config::ExportOutcome::NothingNew:
+      return ExportResult::NothingNew;
+    case install_config::ExportOutcome::Removed:
+      return ExportResult::Removed;
+    case install_config::ExportOutcome::Written:
+      return ExportResult::Written;
+    case install_config::ExportOutcome::Failed:
+      break;
+  }
+  return ExportResult::Failed;
+}
+
+void SystemEnvironment::restoreRuntimeConfig() { config().restoreRuntimeConfig(); }
 
 msi::Callback* SystemEnvironment::installerMessageHandler() {
   if (!installCallback_) installCallback_ = std::make_unique<InstallCallback>();

@@ -3,7 +3,6 @@
 
 #include <windows.h>
 
-#include <map>
 #include <memory>
 #include <string>
 
@@ -11,6 +10,11 @@
 #include "installer/extraction.h"
 
 class CSetupProgressDialog;
+
+namespace install_config {
+class InstallConfigData;
+class WindowsConfigPlatform;
+}  // namespace install_config
 
 namespace driver {
 
@@ -87,11 +91,12 @@ class SystemEnvironment : public DriverEnvironment {
   void removeQpkMetrics() override;
 
  private:
+  install_config::InstallConfigData& config();
+
   HINSTANCE instance_;
   std::string commandLine_;
-  // Until the install configuration is read from its sources, the run sees
-  // only the built-in defaults.
-  std::map<std::string, std::string> config_;
+  std::unique_ptr<install_config::WindowsConfigPlatform> configPlatform_;
+  std::unique_ptr<install_config::InstallConfigData> config_;
   std::unique_ptr<CSetupProgressDialog> progressDialog_;
   std::unique_ptr<msi::Callback> installCallback_;
   // The extracted product package, held until the environment goes away so

@@ -152,6 +152,34 @@ class Prefix:
         if result.returncode != 0:
             raise RuntimeError("resedit failed: %s" % result.stderr)
 
+    # --- the runtime configuration file --------------------------------------
+    RUNTIME_CONFIG = "C:\\ProgramData\\Varkol\\Quor\\quor.settings.cfg"
+
+    def runtime_config_path(self):
+        return self.host_path(self.RUNTIME_CONFIG)
+
+    def write_runtime_config(self, text, mode=0o644, uid=None):
+        """Writes the machine-wide runtime configuration file as Windows would
+        show it: Wine reports the Linux owner and mode as the file's owner and
+        access list, so the default is a file only its owner (the user running
+        Wine, standing for the administrators) may write; mode 0o666 lets
+        Everyone write it, another uid gives it another owner."""
+        path = self.runtime_config_path()
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(text.replace("\n", "\r\n").encode("utf-8"))
+        os.chmod(path, mode)
+        if uid is not None:
+            os.chown(path, uid, uid)
+
+    def read_runtime_config(self):
+        """The file's text with Unix line ends, or None when there is none."""
+        try:
+            with open(self.runtime_config_path(), "rb") as f:
+                return f.read().decode("utf-8").replace("\r\n", "\n")
+        except FileNotFoundError:
+            return None
+
     # --- processes ---------------------------------------------------------
     def wine(self, args, timeout=120):
         """Runs wine with ARGS; output goes through files, since Wine's helper

@@ -5,7 +5,6 @@
 
 #include <aclapi.h>
 #include <sddl.h>
-#include <shlobj.h>
 
 #include <algorithm>
 #include <memory>
@@ -15,6 +14,7 @@
 #include "core/settings/settings_error.h"
 #include "core/settings/settings_files.h"
 #include "platform/sys_error.h"
+#include "platform/sys_info.h"
 #include "platform/tstrings_win.h"
 #include "platform/win_handles.h"
 
@@ -93,14 +93,11 @@ std::string processAccountDomainUsersSid() {
 }
 
 std::string commonAppDataDir() {
-  wchar_t path[MAX_PATH] = {};
-  const HRESULT hr = SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA | CSIDL_FLAG_CREATE, nullptr,
-                                      SHGFP_TYPE_CURRENT, path);
-  if (FAILED(hr)) {
-    LOG_FAILED_CALL("SHGetFolderPathW(CSIDL_COMMON_APPDATA)", comErrorText(hr));
+  try {
+    return SysInfo::getCommonAppDataDir();  // logs its failure
+  } catch (const std::exception&) {
     return std::string();
   }
-  return tstrings::toUtf8(path);
 }
 
 }  // namespace settings_platform

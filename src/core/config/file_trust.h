@@ -1,0 +1,49 @@
+// Whether a configuration file that an elevated installation reads can have
+// been written by someone else than the machine's administrators and the
+// user running the launcher. What the file's security says is gathered on
+// Windows; the verdict is taken here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace install_config {
+
+// Well-known accounts, in their string form.
+constexpr char kAdministratorsSid[] = "S-1-5-32-544";
+constexpr char kLocalSystemSid[] = "S-1-5-18";
+constexpr char kTrustedInstallerSid[] =
+    "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
+constexpr char kCreatorOwnerSid[] = "S-1-3-0";
+constexpr char kOwnerRightsSid[] = "S-1-3-4";
+
+// Access rights that change a file's content or its access list.
+constexpr uint32_t kWritingRights = 0x00000002u     // FILE_WRITE_DATA
+                                    | 0x00000004u   // FILE_APPEND_DATA
+                                    | 0x00040000u   // WRITE_DAC
+                                    | 0x00080000u   // WRITE_OWNER
+                                    | 0x10000000u   // GENERIC_ALL
+                                    | 0x40000000u;  // GENERIC_WRITE
+
+struct AccessEntry {
+  bool allows = true;        // an access-allowed entry (else one that denies or audits)
+  bool inheritOnly = false;  // applies to children only, not to the file
+  bool sidKnown = true;      // false for entry layouts whose account is not read
+  uint32_t mask = 0;
+  std::string sid;
+};
+
+struct FileSecurityFacts {
+  bool reparsePoint = false;
+  std::string owner;
+  bool hasAccessList = true;  // false: no DACL, everyone has every right
+  std::vector<AccessEntry> entries;
+};
+
+// Empty when only trusted accounts (the administrators, the system, the
+// installer service, `currentUserSid`) own and can write the file; else why
+// not, for the log.
+std::string untrustedFileReason(const FileSecurityFacts& facts, const std::string& currentUserSid);
+
+}  // namespace install_config

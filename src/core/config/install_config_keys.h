@@ -1,0 +1,122 @@
+// The keys and switches an administrator can give the launcher: their
+// tables, the order that governs the installer's command line and the log
+// tables, and how a command-line argument is matched to one of them.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace install_config {
+
+enum KeyFlag : unsigned {
+  kPersisted = 1u << 0,          // kept in the runtime configuration file
+  kInstallerProperty = 1u << 1,  // copied into CMDLINE
+  kInstallerSwitch = 1u << 2,    // the argument goes into MSI_CMDLINE
+  kPrefixMatch = 1u << 3,        // an argument matches when it starts with the name
+  kReadableFile = 1u << 4,       // the value must name a file that can be read
+  kPlainTextFile = 1u << 5,      // (only traced)
+  kEnterpriseOnly = 1u << 6,
+  kCommandLineSwitch = 1u << 7,  // one of the six switches: command line only, no value
+};
+
+struct KeyDescriptor {
+  const char* name;
+  unsigned flags;
+
+  bool has(KeyFlag flag) const { return (flags & flag) != 0; }
+};
+
+// Boolean keys, read with isEnabled and isSwitchOn.
+enum BoolKey : int {
+  kInstallSilent = 0,
+  kStatic,
+  kAutoUpdate,
+  kSponsors,
+  kWebQuor,
+  kWebAnalytics,
+  kEula,
+  kOemUpdate,
+  kDynamicBaselineOff,
+  kNoVerify,
+  kRepairMode,
+  kLaunchedFromQbt,
+  kFamilyUpgrade,
+  kRunOnce,
+  kPip,
+  kReinstallNoPrompt,
+  kNoStartMenu,
+  kTestFinalDialog,
+  kTestProgressDialog,
+  kTestWelcomeDialog,
+  kTestChangeDialog,
+  kTestSetupErrorDialog,
+  kTestErrorHelpDialog,
+  kTestRetrySplashDialog,
+  kBoolKeyCount
+};
+
+// Text keys, read with getStringAt.
+enum StringKey : int {
+  kInstallDir = 0,
+  kInstallCfg,
+  kInstallDirPubQpk,
+  kCountryOverride,
+  kInstallUrl,
+  kInstallMethod,
+  kSponsorPref,
+  kAddLocal,
+  kReboot,
+  kUsageTrackerCfg,
+  kDeploymentRuleSet,
+  kMsiCmdLine,
+  kCmdLine,
+  kStringKeyCount
+};
+
+// Integer keys, read with getIntAt.
+enum IntKey : int { kWebQuorSecurityLevel = 0, kLang, kTestConfigFileErrors, kIntKeyCount };
+
+const char* boolKeyName(BoolKey key);
+const char* stringKeyName(StringKey key);
+const char* intKeyName(IntKey key);
+
+// Every key and switch in the order that governs CMDLINE, the checks and the
+// log tables: the Boolean keys, the text keys, the integer keys, the six
+// switches.
+const std::vector<KeyDescriptor>& keyDescriptors();
+
+// The descriptor of that exact name, or null.
+const KeyDescriptor* findDescriptor(const std::string& name);
+
+// The first descriptor an argument matches, or null. The key part is the
+// text before the first "=" or ":" (the whole argument without either);
+// it is compared ignoring letter case with the name, in full or, for a
+// prefix-matched name, over the name's length. An argument without "=" or
+// ":" can only match a switch, one with them only a key.
+const KeyDescriptor* matchArgument(const std::string& argument);
+
+// Loaded into the working configuration before every other source.
+extern const char kDefaultsText[];
+
+// What a configuration holds for a key.
+struct KeyState {
+  bool present = false;
+  bool hasValue = false;
+  std::string value;  // when hasValue
+};
+using KeyLookup = std::function<KeyState(const std::string& key)>;
+
+// The CMDLINE text: for every installer property in descriptor order that
+// has a value, a blank, the key, "=" and the value in double quotes, with
+// every double quote inside it doubled (the installer's own quoting), so
+// that no value can end its quotes early and add properties.
+std::string installerPropertiesText(const KeyLookup& lookup);
+
+// A configuration as the log shows it: "|------<title>--------|", one line
+// "KEY = value" per descriptor present ("KEY = 1" for a key without value),
+// and a closing rule.
+std::string configTableText(const std::string& title, const KeyLookup& lookup);
+
+}  // namespace install_config

@@ -1,0 +1,228 @@
+#include "installer/install_config_win.h"
+
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/settings/settings_api.h"
+#include "platform/tstrings_win.h"
+#include "platform/win_handles.h"
+#include "resource_ids.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace install_config;
+using test_support::fileExists;
+using test_support::readFile;
+using test_support::ScopedLogCapture;
+using test_support::ScopedTempDir;
+using test_support::writeFile;
+
+// Gives the file this security, as an administrator's tools would.
+void setSecurity(const std::string& path, const std::string& sddl) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+      tstrings::toUtf16(sddl).c_str(), SDDL_REVISION_1, &descriptor, nullptr));
+  EXPECT_TRUE(
+      SetFileSecurityW(tstrings::toUtf16(path).c_str(), DACL_SECURITY_INFORMATION, descriptor));
+  LocalFree(descriptor);
+}
+
+FileSecurityFacts factsOf(const std::string& path) {
+  AutoHandle file(CreateFileW(tstrings::toUtf16(path).c_str(), READ_CONTROL, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, 0, nullptr));
+  EXPECT_TRUE(isValidHandle(file.get())) << path;
+  return fileSecurityFacts(file.get());
+}
+
+TEST(WindowsConfigPlatformTest, SplitsTheCommandLineAsWindowsDoes) {
+  WindowsConfigPlatform platform(nullptr);
+  std::vector<std::string> arguments;
+  ASSERT_TRUE(platform.splitCommandLine(
+      u"\"C:\\Program Files\\quor-setup.exe\" /s \"INSTALLDIR=C:\\Program Files\\Quor\" "
+      u"/installmethod=a\\\"b /l \"C:\\a b.log\" \u00e9=1",
+      arguments));
+  EXPECT_EQ((std::vector<std::string>{"C:\\Program Files\\quor-setup.exe", "/s",
+                                      "INSTALLDIR=C:\\Program Files\\Quor", "/installmethod=a\"b",
+                                      "/l", "C:\\a b.log", "\xC3\xA9=1"}),
+            arguments);
+}
+
+class LauncherMessagesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    module_ = LoadLibraryExW(tstrings::toUtf16(QUOR_LAUNCHER_PATH).c_str(), nullptr,
+                             LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(nullptr, module_) << QUOR_LAUNCHER_PATH;
+  }
+  void TearDown() override { FreeLibrary(module_); }
+  HMODULE module_ = nullptr;
+};
+
+TEST_F(LauncherMessagesTest, EachCodeLogsItsEnglishMessage) {
+  WindowsConfigPlatform platform(module_);
+  const char* path = "C:\\ProgramData\\Varkol\\Quor\\quor.settings.cfg";
+  const struct {
+    int code;
+    const char* logged;
+  } cases[] = {
+      {200,
+       "Unable to install Quor\n\nAn internal error occurred.\nCheck that configuration files are "
+       "valid and that all settings are correct."},
+      {300, "IDS_ERROR_INVALID_PARAMETER"},
+      {304,
+       "Unable to install Quor\n\nUnable to open file "
+       "C:\\ProgramData\\Varkol\\Quor\\quor.settings.cfg.\nCheck that the configuration file "
+       "exists and that the path to the file is correct."},
+      {305,
+       "Unable to install Quor\n\nCannot read configuration file "
+       "C:\\ProgramData\\Varkol\\Quor\\quor.settings.cfg due to invalid permissions.\nCheck that "
+       "you have sufficient permissions to read this file."},
+      {306,
+       "Unable to install Quor\n\nWriting to the runtime configuration file failed.\nCheck "
+       "permissions and settings."},
+      {307,
+       "Unable to install Quor\n\nAn error occurred while reading file "
+       "C:\\ProgramData\\Varkol\\Quor\\quor.settings.cfg.\nCheck that the file is valid and that "
+       "all settings are correct."},
+      {308, "IDS_ERROR_RENAME_MESSAGE"},
+      {309, "IDS_ERROR_REMOVE_MESSAGE"},
+      {310,
+       "Unable to install Quor\n\nThe path to the install configuration file is too long.\nCheck "
+       "that the path is correct."},
+      {311,
+       "Unable to install Quor\n\nThe path to the install configuration file is invalid.\nCheck "
+       "that the path is correct."},
+      {312,
+       "Unable to install Quor\n\nThe path to the install configuration file is not in plain "
+       "text.\nCheck that the path is correct."},
+      {313,
+       "Unable to install Quor\n\nConfiguration file "
+       "C:\\ProgramData\\Varkol\\Quor\\quor.settings.cfg is malformed in line <line "
+       "number>.\nCheck data and formatting of the file."},
+      {314,
+       "Unable to install Quor\n\nConfiguration file "
+       "C:\\ProgramData\\Varkol\\Quor\\quor.settings.cfg is not in plain text.\nCheck formatting "
+       "and try again."},
+      {315,
+       "Unable to install Quor\n\nConfiguration file "
+       "C:\\ProgramData\\Varkol\\Quor\\quor.settings.cfg is too long.\nCheck that the file is "
+       "correct."},
+      {3090,
+       "Unable to install Quor\n\nThere are errors in the following switches:\n"
+       "C:\\ProgramData\\Varkol\\Quor\\quor.settings.cfg.\n\nCheck that the commands are valid and "
+       "try again."},
+      {4711, "Unknown Error code 4711"},
+  };
+  for (const auto& c : cases) {
+    ScopedLogCapture log;
+    EXPECT_FALSE(reportConfigError(c.code, nullptr, platform, path, true));
+    std::string expected = c.logged;
+    for (std::size_t p = 0; (p = expected.find('\n', p)) != std::string::npos; p += 2) {
+      expected.replace(p, 1, "\r\n");
+    }
+    EXPECT_EQ(std::vector<std::string>{expected}, log.messages()) << c.code;
+  }
+  EXPECT_EQ("Quor Installation Not Completed", platform.loadString(IDS_CONFIG_ERROR_TITLE));
+}
+
+TEST(WindowsConfigPlatformTest, RuntimeFileIsReadOnlyWhenTrusted) {
+  ScopedTempDir dir;
+  WindowsConfigPlatform platform(nullptr);
+  const std::string path = dir.file("quor.settings.cfg");
+  std::string bytes = "untouched";
+  EXPECT_EQ(304, platform.readRuntimeConfigFile(path, bytes));
+  EXPECT_EQ(304, platform.readRuntimeConfigFile(dir.path(), bytes));  // a folder
+  EXPECT_EQ("untouched", bytes);
+
+  writeFile(path, "AUTO_UPDATE=Disable\r\n");
+  EXPECT_EQ(0, platform.readRuntimeConfigFile(path, bytes));
+  EXPECT_EQ("AUTO_UPDATE=Disable\r\n", bytes);
+
+  // Anyone may write it now.
+  setSecurity(path, "D:(A;;FA;;;SY)(A;;FA;;;" + processUserSid() + ")(A;;FA;;;WD)");
+  const std::string reason = untrustedFileReason(factsOf(path), processUserSid());
+  EXPECT_NE(std::string::npos, reason.find("S-1-1-0 may write it")) << reason;
+  ScopedLogCapture log;
+  bytes.clear();
+  EXPECT_EQ(305, platform.readRuntimeConfigFile(path, bytes));
+  EXPECT_EQ("", bytes);
+  EXPECT_TRUE(log.contains("The runtime configuration file " + path + " is not read: " + reason));
+
+  const std::string large = dir.file("large.cfg");
+  writeFile(large, std::string(1048576, '#'));
+  EXPECT_EQ(315, platform.readRuntimeConfigFile(large, bytes));
+  writeFile(large, std::string(1048575, '#'));
+  EXPECT_EQ(0, platform.readRuntimeConfigFile(large, bytes));
+  EXPECT_EQ(1048575u, bytes.size());
+
+  EXPECT_EQ(310, platform.readRuntimeConfigFile("C:\\" + std::string(300, 'x'), bytes));
+}
+
+TEST(WindowsConfigPlatformTest, FilesTheLauncherWritesPassItsOwnCheck) {
+  ScopedTempDir dir;
+  const settings::SettingsApi& api = settings::settingsApi();
+  settings::Context* context = api.createContext();
+  ASSERT_EQ(0, api.loadText(context, "EULA=1", nullptr, nullptr, true, false));
+  const std::string path = dir.file("new\\quor.settings.cfg");
+  ASSERT_EQ(0, api.saveFile(context, path.c_str()));
+  api.destroyContext(context);
+  EXPECT_EQ("", untrustedFileReason(factsOf(path), processUserSid()));
+  WindowsConfigPlatform platform(nullptr);
+  std::string bytes;
+  EXPECT_EQ(0, platform.readRuntimeConfigFile(path, bytes));
+  EXPECT_EQ("EULA=1\r\n", bytes);
+}
+
+TEST(WindowsConfigPlatformTest, FileHelpers) {
+  ScopedTempDir dir;
+  WindowsConfigPlatform platform(nullptr);
+  const std::string path = dir.file("x.cfg");
+  EXPECT_FALSE(platform.canOpenForReading(path));
+  EXPECT_TRUE(platform.deleteFile(path));  // missing is no error
+  writeFile(path, "x");
+  EXPECT_TRUE(platform.canOpenForReading(path));
+  EXPECT_TRUE(platform.deleteFile(path));
+  EXPECT_FALSE(fileExists(path));
+}
+
+TEST(WindowsInstallConfigTest, SourcesExportAndRestoreOnWindows) {
+  ScopedTempDir dir;
+  WindowsConfigPlatform platform(nullptr);
+  const std::string runtime = dir.file("Quor\\quor.settings.cfg");
+  const std::string install = dir.file("install.cfg");
+  writeFile(install, "SPONSORS=Disable\r\nINSTALLDIR=C:\\From File\r\n");
+  {
+    InstallConfigData data(platform, runtime);
+    const std::wstring line = tstrings::toUtf16("quor-setup.exe /s \"INSTALLCFG=" + install +
+                                                "\" AUTO_UPDATE=Disable /qn");
+    ASSERT_EQ(0, data.LoadConfigSettings(std::u16string(line.begin(), line.end())));
+    EXPECT_EQ("C:\\From File", data.getStringAt(kInstallDir));
+    EXPECT_EQ("/qn", data.getStringAt(kMsiCmdLine));
+    EXPECT_EQ(
+        " AUTO_UPDATE=\"Disable\" SPONSORS=\"Disable\" INSTALLDIR=\"C:\\From File\" "
+        "INSTALLCFG=\"" +
+            install + "\"",
+        " " + data.getStringAt(kCmdLine));
+    EXPECT_EQ("C:\\From File", getAnsiStringAt(data, kInstallDir));
+    EXPECT_EQ(ExportOutcome::Written, data.exportRuntimeConfig());
+    EXPECT_EQ("AUTO_UPDATE=Disable\r\nSPONSORS=Disable\r\n", readFile(runtime));
+    data.restoreRuntimeConfig();
+    EXPECT_FALSE(fileExists(runtime));
+  }
+  // The file written is read by the next run.
+  writeFile(runtime, "AUTO_UPDATE=Disable\r\n");
+  InstallConfigData next(platform, runtime);
+  ASSERT_EQ(0, next.LoadConfigSettings(u"quor-setup.exe /s"));
+  EXPECT_FALSE(next.isEnabled(kAutoUpdate));
+  EXPECT_EQ(ExportOutcome::NothingNew, next.exportRuntimeConfig());
+}
+
+}  // namespace
