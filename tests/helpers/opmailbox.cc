@@ -13,7 +13,8 @@
 // The block exists only while some process holds it: a post into a mailbox
 // that nobody holds is lost when this program ends, as it would be for the
 // product's programs. `watch` holds it (making it if need be) while it runs;
-// it polls every 10 ms, so records replaced faster than that are missed.
+// it reads the block without pause, so it sees even records that are replaced
+// a moment later.
 //
 // Exit codes: 0 done, 1 failure (on standard error), 2 usage, 3 (read) no
 // mailbox of that name exists.
@@ -83,18 +84,33 @@ int read(const char* name) {
 
 int watch(const char* name, std::uint32_t milliseconds) {
   ClientOperation mailbox(name);  // holds the block while we watch
+  // One view for the whole watch, read without pause: a record that the next
+  // one replaces within microseconds is still seen.
+  HANDLE block = OpenFileMappingA(FILE_MAP_READ, FALSE, name);
+  const volatile std::uint32_t* words =
+      block ? static_cast<const volatile std::uint32_t*>(
+                  MapViewOfFile(block, FILE_MAP_READ, 0, 0, sizeof(Operation)))
+            : nullptr;
+  if (words == nullptr) {
+    std::fprintf(stderr, "opmailbox: cannot map %s\n", name);
+    return 1;
+  }
   const Operation cleared;
   const DWORD start = GetTickCount();
-  Operation last = mailbox.read();
+  Operation last(words[0], words[1]);
   print(last);
   while (GetTickCount() - start < milliseconds) {
-    Sleep(10);
-    const Operation now = mailbox.read();
-    if (now == last) continue;
+    const Operation now(words[0], words[1]);
+    if (now == last) {
+      SwitchToThread();
+      continue;
+    }
     print(now);
     last = now;
     if (now == cleared) break;
   }
+  UnmapViewOfFile(const_cast<std::uint32_t*>(words));
+  CloseHandle(block);
   return 0;
 }
 

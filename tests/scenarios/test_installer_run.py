@@ -1,0 +1,97 @@
+"""The launcher runs the product package through the Windows Installer."""
+
+import os
+import unittest
+
+from harness import PACKAGES, ScenarioTest, TOOLS
+
+RUNTIME_KEY = r"HKLM\SOFTWARE\QuorSoft\Quor Runtime Environment\9.3.0_17"
+RECORD_KEY = r"HKLM\SOFTWARE\QuorTestDouble\Product"
+PRODUCT_DIR = r"C:\Program Files\Quor\qpk-9.3.0_17"
+
+
+class InstallerRunTest(ScenarioTest):
+
+    def watch_mailbox(self, seconds=60):
+        """Holds the operation mailbox (as the progress dialog would) and records what is posted."""
+        return self.prefix.start(os.path.join(TOOLS, "opmailbox.exe"), ["watch", str(seconds * 1000)],
+                                 timeout=seconds + 30)
+
+    def posted(self, watcher):
+        result = self.prefix.finish(watcher)
+        return [line.strip() for line in result.stdout.splitlines()
+                if line.strip() and not line.startswith("exit code")]
+
+    def test_silent_run_installs_the_product(self):
+        watcher = self.watch_mailbox(40)
+        result = self.prefix.run(self.prefix.copy_launcher(), ["/s", "AUTO_UPDATE=Disable"])
+        self.assertEqual(0, result.exit_code, self.prefix.log_text())
+        # What the administrator said is kept for later installations.
+        self.assertEqual("AUTO_UPDATE=Disable\n", self.prefix.read_runtime_config())
+
+        self.assertEqual("21", self.prefix.reg_query(RUNTIME_KEY, "BuildNumber"))
+        self.assertEqual(PRODUCT_DIR + "\\", self.prefix.reg_query(RUNTIME_KEY, "QuorHome"))
+        self.assertEqual("9.3.0_17-b21", self.prefix.reg_query(RUNTIME_KEY + r"\MSI", "FullVersion"))
+        self.assertTrue(os.path.isfile(self.prefix.host_path(PRODUCT_DIR + r"\release")))
+        # A silent run passes no wizard properties.
+        self.assertEqual("", self.prefix.reg_query(RECORD_KEY, "SKIPLICENSE"))
+
+        records = self.prefix.log_records()
+        self.assertLogMessage("Wrapper: Execute MSI ...", records)
+        self.assertEqual("Wrapper exit code: 0", records[-1].message)
+
+        self.prefix.wine([os.path.join(TOOLS, "opmailbox.exe"), "post", "0", "0"])  # ends the watch
+        posted = self.posted(watcher)
+        # The launcher posts 1 to 3, the package's program 4 to 7, in order.
+        expected = ["1 1", "2 1", "3 1", "4 1", "5 1", "6 1", "7 1", "7 2"]
+        self.assertEqual(expected, [r for r in posted if r in expected], posted)
+
+    def test_failing_package_gives_1603_and_puts_the_runtime_file_back(self):
+        launcher = self.prefix.copy_launcher()
+        self.prefix.replace_resource(launcher, "QUOR_INSTALLER", 103, os.path.join(PACKAGES, "product-fail.msi"))
+        self.prefix.write_runtime_config("AUTO_UPDATE=Enable\nEULA=Disable\n")
+        result = self.prefix.run(launcher, ["/s", "AUTO_UPDATE=Disable"])
+        self.assertEqual(1603, result.exit_code)
+        self.assertLogMessage("Writing to the runtime config file.")
+        self.assertEqual("AUTO_UPDATE=Enable\nEULA=Disable\n", self.prefix.read_runtime_config())
+        records = self.prefix.log_records()
+        self.assertLogMessage("...Restoring config settings", records)
+        self.assertEqual("Wrapper exit code: 1603", records[-1].message)
+        self.assertIsNone(self.prefix.reg_query(RUNTIME_KEY, "BuildNumber"))
+        failures = [r for r in records if r.function == "ExecCommand"]
+        self.assertEqual(1, len(failures), records)
+        self.assertIn("MSI error [1603]", failures[0].message)
+
+    def test_installer_log_is_written_where_asked(self):
+        result = self.prefix.run(self.prefix.copy_launcher(), ["/s", "/l", r"C:\install.log"])
+        self.assertEqual(0, result.exit_code)
+        self.assertGreater(os.path.getsize(self.prefix.host_path(r"C:\install.log")), 1000)
+
+    def test_install_folder_from_the_command_line_reaches_the_package(self):
+        result = self.prefix.run(self.prefix.copy_launcher(), ["/s", r"INSTALLDIR=C:\Custom Place\Quor"])
+        self.assertEqual(0, result.exit_code, self.prefix.log_text())
+        self.assertEqual("C:\\Custom Place\\Quor\\", self.prefix.reg_query(RECORD_KEY, "INSTALLDIR"))
+        self.assertTrue(os.path.isfile(self.prefix.host_path(r"C:\Custom Place\Quor\release")))
+        # INSTALLDIR is both an installer property of the configuration
+        # (CMDLINE) and the driver's own property.
+        self.assertLogMessage('MSI command line: INSTALLDIR="C:\\Custom Place\\Quor" '
+                              'INSTALLDIR="C:\\Custom Place\\Quor"')
+
+    def test_package_asking_for_reinstall_runs_twice(self):
+        launcher = self.prefix.copy_launcher()
+        self.prefix.replace_resource(launcher, "QUOR_INSTALLER", 103,
+                                     os.path.join(PACKAGES, "product-reinstall.msi"))
+        watcher = self.watch_mailbox(60)
+        # Started by the development kit's installer: no welcome page, an
+        # interactive run, in which the package may ask for a repeat.
+        result = self.prefix.run(launcher, ["LAUNCHEDFROMQBT=1"])
+        self.prefix.wine([os.path.join(TOOLS, "opmailbox.exe"), "post", "0", "0"])
+        posted = self.posted(watcher)
+        self.assertEqual(0, result.exit_code, self.prefix.log_text())
+        self.assertEqual(2, posted.count("7 2"), posted)  # the package's last operation, once per run
+        self.assertIsNone(self.prefix.reg_query(r"HKLM\SOFTWARE\QuorSoft", "InstallStatus"))
+        self.assertEqual("21", self.prefix.reg_query(RUNTIME_KEY, "BuildNumber"))
+
+
+if __name__ == "__main__":
+    unittest.main()
