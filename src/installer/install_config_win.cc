@@ -11,26 +11,13 @@
 #include "core/settings/parser.h"
 #include "core/settings/settings_error.h"
 #include "platform/resources.h"
+#include "platform/security.h"
 #include "platform/sys_error.h"
 #include "platform/tstrings_win.h"
 #include "platform/win_handles.h"
 
 namespace install_config {
 namespace {
-
-struct LocalFreer {
-  void operator()(void* memory) const { LocalFree(memory); }
-};
-using LocalMemory = std::unique_ptr<void, LocalFreer>;
-
-std::string sidText(PSID sid) {
-  LPWSTR text = nullptr;
-  if (!ConvertSidToStringSidW(sid, &text)) {
-    VEX_THROW_SYS(SYS_API(ConvertSidToStringSidW), "ConvertSidToStringSidW failed", GetLastError());
-  }
-  LocalMemory holder(text);
-  return tstrings::toUtf8(text);
-}
 
 std::wstring widePath(const settings_impl::FileName& name) {
   const std::u16string& wide = name.widePath();
@@ -54,7 +41,7 @@ bool WindowsConfigPlatform::splitCommandLine(const std::u16string& commandLine,
     LOG_LAST_ERROR("CommandLineToArgvW");
     return false;
   }
-  LocalMemory holder(argv);
+  AutoLocalMemory holder(argv);
   arguments.clear();
   for (int i = 0; i < count; ++i) arguments.push_back(tstrings::toUtf8(argv[i]));
   return true;
@@ -81,7 +68,8 @@ int WindowsConfigPlatform::readRuntimeConfigFile(const std::string& path, std::s
       return settings::kCannotOpenFile;
     }
 
-    const std::string reason = untrustedFileReason(fileSecurityFacts(file.get()), processUserSid());
+    const std::string reason =
+        untrustedFileReason(fileSecurityFacts(file.get()), processUserSidText());
     if (!reason.empty()) {
       QLOGF(Error, "The runtime configuration file %s is not read: %s", path.c_str(),
             reason.c_str());
@@ -144,7 +132,7 @@ FileSecurityFacts fileSecurityFacts(HANDLE file) {
   if (result != ERROR_SUCCESS) {
     VEX_THROW_SYS(SYS_API(GetSecurityInfo), "GetSecurityInfo failed", result);
   }
-  LocalMemory holder(descriptor);
+  AutoLocalMemory holder(descriptor);
   if (owner != nullptr) facts.owner = sidText(owner);
   facts.hasAccessList = dacl != nullptr;
   for (DWORD i = 0; dacl != nullptr && i < dacl->AceCount; ++i) {
@@ -176,21 +164,9 @@ FileSecurityFacts fileSecurityFacts(HANDLE file) {
   return facts;
 }
 
-std::string processUserSid() {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
-    VEX_THROW_SYS(SYS_API(OpenProcessToken), "OpenProcessToken failed", GetLastError());
-  }
-  AutoHandle holder(token);
-  DWORD size = 0;
-  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-  std::vector<BYTE> buffer(size != 0 ? size : sizeof(TOKEN_USER));
-  if (!GetTokenInformation(token, TokenUser, buffer.data(), static_cast<DWORD>(buffer.size()),
-                           &size)) {
-    VEX_THROW_SYS(SYS_API(GetTokenInformation), "GetTokenInformation(TokenUser) failed",
-                  GetLastError());
-  }
-  return sidText(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid);
+std::string processUserSidText() {
+  std::vector<BYTE> user = ::processUserSid();
+  return sidText(user.data());
 }
 
 std::string getAnsiStringAt(const InstallConfigData& data, StringKey key) {

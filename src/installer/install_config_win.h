@@ -39,7 +39,7 @@ FileSecurityFacts fileSecurityFacts(HANDLE file);
 
 // The string form of the account this process runs as; throws
 // VexError<SysError>.
-std::string processUserSid();
+std::string processUserSidText();
 
 // getStringAt in the system's ANSI code page.
 std::string getAnsiStringAt(const InstallConfigData& data, StringKey key);

@@ -147,8 +147,8 @@ TEST(WindowsConfigPlatformTest, RuntimeFileIsReadOnlyWhenTrusted) {
   EXPECT_EQ("AUTO_UPDATE=Disable\r\n", bytes);
 
   // Anyone may write it now.
-  setSecurity(path, "D:(A;;FA;;;SY)(A;;FA;;;" + processUserSid() + ")(A;;FA;;;WD)");
-  const std::string reason = untrustedFileReason(factsOf(path), processUserSid());
+  setSecurity(path, "D:(A;;FA;;;SY)(A;;FA;;;" + processUserSidText() + ")(A;;FA;;;WD)");
+  const std::string reason = untrustedFileReason(factsOf(path), processUserSidText());
   EXPECT_NE(std::string::npos, reason.find("S-1-1-0 may write it")) << reason;
   ScopedLogCapture log;
   bytes.clear();
@@ -174,7 +174,7 @@ TEST(WindowsConfigPlatformTest, FilesTheLauncherWritesPassItsOwnCheck) {
   const std::string path = dir.file("new\\quor.settings.cfg");
   ASSERT_EQ(0, api.saveFile(context, path.c_str()));
   api.destroyContext(context);
-  EXPECT_EQ("", untrustedFileReason(factsOf(path), processUserSid()));
+  EXPECT_EQ("", untrustedFileReason(factsOf(path), processUserSidText()));
   WindowsConfigPlatform platform(nullptr);
   std::string bytes;
   EXPECT_EQ(0, platform.readRuntimeConfigFile(path, bytes));

@@ -24,3 +24,7 @@ void closeRegHandle(HKEY key) {
                        sysErrorText(static_cast<DWORD>(result)));
   }
 }
+
+void freeLocalMemory(HLOCAL memory) {
+  if (memory != nullptr) LocalFree(memory);
+}

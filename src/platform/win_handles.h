@@ -43,3 +43,8 @@ using AutoRegHandle = WinAutoHandle<HKEY, closeRegHandle>;
 inline bool isValidHandle(HANDLE handle) {
   return handle != nullptr && handle != INVALID_HANDLE_VALUE;
 }
+
+// Memory the system allocated with LocalAlloc for the caller (SID texts,
+// security descriptors, argument lists).
+void freeLocalMemory(HLOCAL memory);
+using AutoLocalMemory = WinAutoHandle<HLOCAL, freeLocalMemory>;

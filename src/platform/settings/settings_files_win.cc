@@ -13,30 +13,14 @@
 #include "core/settings/file_name.h"
 #include "core/settings/settings_error.h"
 #include "core/settings/settings_files.h"
+#include "platform/security.h"
 #include "platform/sys_error.h"
 #include "platform/sys_info.h"
 #include "platform/tstrings_win.h"
 #include "platform/win_handles.h"
 
 namespace settings_platform {
-namespace {
-
-struct LocalFreer {
-  void operator()(void* memory) const { LocalFree(memory); }
-};
-using LocalMemory = std::unique_ptr<void, LocalFreer>;
-
-std::string sidText(PSID sid) {
-  LPWSTR text = nullptr;
-  if (!ConvertSidToStringSidW(sid, &text)) {
-    LOG_LAST_ERROR("ConvertSidToStringSidW");
-    SETTINGS_THROW(settings::kGeneralFailure);
-  }
-  LocalMemory holder(text);
-  return tstrings::toUtf8(text);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string newFileSecurityDescriptorText(const std::string& domainUsersSid) {
   std::string text = "D:(A;;FA;;;BA)";
@@ -75,21 +59,8 @@ std::string accountDomainUsersSid(PSID user) {
 }
 
 std::string processAccountDomainUsersSid() {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
-    LOG_LAST_ERROR("OpenProcessToken");
-    SETTINGS_THROW(settings::kGeneralFailure);
-  }
-  AutoHandle tokenHolder(token);
-  DWORD size = 0;
-  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-  std::vector<BYTE> buffer(size != 0 ? size : 1);
-  if (!GetTokenInformation(token, TokenUser, buffer.data(), static_cast<DWORD>(buffer.size()),
-                           &size)) {
-    LOG_LAST_ERROR("GetTokenInformation(TokenUser)");
-    SETTINGS_THROW(settings::kGeneralFailure);
-  }
-  return accountDomainUsersSid(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid);
+  std::vector<BYTE> user = processUserSid();
+  return accountDomainUsersSid(user.data());
 }
 
 std::string commonAppDataDir() {
@@ -115,7 +86,7 @@ std::wstring widePath(const FileName& name) {
 
 // The security of the new file: an existing file's own access rights, else
 // the library's restricted rights.
-settings_platform::LocalMemory securityFor(const std::wstring& target) {
+AutoLocalMemory securityFor(const std::wstring& target) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
     const DWORD result =
@@ -126,7 +97,7 @@ settings_platform::LocalMemory securityFor(const std::wstring& target) {
                       sysErrorText(result));
       SETTINGS_THROW(settings::kCannotOpenFile);
     }
-    return settings_platform::LocalMemory(descriptor);
+    return AutoLocalMemory(descriptor);
   }
   const std::string text = settings_platform::newFileSecurityDescriptorText();
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
@@ -134,7 +105,7 @@ settings_platform::LocalMemory securityFor(const std::wstring& target) {
     LOG_LAST_ERROR("ConvertStringSecurityDescriptorToSecurityDescriptorW(" + text + ")");
     SETTINGS_THROW(settings::kGeneralFailure);
   }
-  return settings_platform::LocalMemory(descriptor);
+  return AutoLocalMemory(descriptor);
 }
 
 bool writeAll(HANDLE file, const std::string& bytes) {
@@ -203,7 +174,7 @@ void ensureDirectory(const FileName& name) {
 
 void replaceFile(const FileName& name, const std::string& bytes) {
   const std::wstring target = widePath(name);
-  const settings_platform::LocalMemory descriptor = securityFor(target);
+  const AutoLocalMemory descriptor = securityFor(target);
   SECURITY_ATTRIBUTES security = {sizeof security, descriptor.get(), FALSE};
 
   // A new file beside the old one, so that putting it in place is a rename

@@ -1,0 +1,14 @@
+// Security identifiers of the process and of files, as text.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// "S-1-5-32-544". Throws VexError<SysError> when the system cannot convert it.
+std::string sidText(PSID sid);
+
+// The SID of the user the process runs as, as bytes (use data() as a PSID).
+// Throws VexError<SysError>.
+std::vector<BYTE> processUserSid();
