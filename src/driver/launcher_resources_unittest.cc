@@ -8,6 +8,7 @@
 
 #include "platform/tstrings_win.h"
 #include "resource_ids.h"
+#include "support/launcher_module.h"
 
 namespace {
 
@@ -29,16 +30,7 @@ int placeholders(const std::wstring& text) {
   return count;
 }
 
-class LauncherResourcesTest : public testing::Test {
- protected:
-  void SetUp() override {
-    module_ = LoadLibraryExW(tstrings::toUtf16(QUOR_LAUNCHER_PATH).c_str(), nullptr,
-                             LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(nullptr, module_) << QUOR_LAUNCHER_PATH;
-  }
-  void TearDown() override { FreeLibrary(module_); }
-  HMODULE module_ = nullptr;
-};
+using LauncherResourcesTest = test_support::LauncherModuleTest;
 
 const unsigned kMessages[] = {
     IDS_UNSUPPORTED_CAPTION,        IDS_IN_PROGRESS_CAPTION,   IDS_IN_PROGRESS_TEXT,

@@ -13,6 +13,7 @@
 #include "platform/tstrings_win.h"
 #include "platform/win_handles.h"
 #include "resource_ids.h"
+#include "support/launcher_module.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -55,16 +56,7 @@ TEST(WindowsConfigPlatformTest, SplitsTheCommandLineAsWindowsDoes) {
             arguments);
 }
 
-class LauncherMessagesTest : public testing::Test {
- protected:
-  void SetUp() override {
-    module_ = LoadLibraryExW(tstrings::toUtf16(QUOR_LAUNCHER_PATH).c_str(), nullptr,
-                             LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(nullptr, module_) << QUOR_LAUNCHER_PATH;
-  }
-  void TearDown() override { FreeLibrary(module_); }
-  HMODULE module_ = nullptr;
-};
+using LauncherMessagesTest = test_support::LauncherModuleTest;
 
 TEST_F(LauncherMessagesTest, EachCodeLogsItsEnglishMessage) {
   WindowsConfigPlatform platform(module_);
