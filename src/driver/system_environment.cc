@@ -7,7 +7,6 @@
 
 #include "core/base/log.h"
 #include "core/locale/Locales.h"
-#include "core/settings/settings_error.h"
 #include "installer/existing_install.h"
 #include "installer/extraction.h"
 #include "installer/install_callback.h"
@@ -94,16 +93,9 @@ bool SystemEnvironment::readAuVersion(std::string& version) {
 }
 
 int SystemEnvironment::loadConfiguration() {
-  try {
-    config_ = std::make_unique<install_config::InstallConfigData>(*configPlatform_);
-  } catch (...) {
-    LOG_CURRENT_EXCEPTION();
-    // Whether the run is silent is not known yet: the message goes to the
-    // log only.
-    install_config::reportConfigError(settings::kGeneralFailure, nullptr, *configPlatform_,
-                                      std::string(), true);
-    return settings::kGeneralFailure;
-  }
+  // A configuration that cannot even be built is an internal failure, not an
+  // administrator's error: it ends the run through the driver's handler.
+  config_ = std::make_unique<install_config::InstallConfigData>(*configPlatform_);
   const std::wstring commandLine = GetCommandLineW();
   return config_->LoadConfigSettings(std::u16string(commandLine.begin(), commandLine.end()));
 }
