@@ -4,7 +4,7 @@ import os
 import tempfile
 import unittest
 
-from harness import ScenarioTest, TOOLS, screenshot, parse_log
+from harness import LoopbackServer, ScenarioTest, TOOLS, screenshot, parse_log
 
 
 class HarnessTest(ScenarioTest):
@@ -35,6 +35,21 @@ class HarnessTest(ScenarioTest):
             self.assertGreaterEqual((width, height), (640, 480))
         self.prefix.drive("wait=Harness Box", "click=2", "gone@10")
         self.assertEqual(2, self.prefix.finish(process).exit_code)
+
+    def test_loopback_server_answers_and_records(self):
+        import urllib.request
+        routes = {"/options.xml": (200, {"COUNTRY": "DE"}, b"<quor-update/>")}
+        with LoopbackServer(routes) as server:
+            self.assertTrue(server.url().startswith("http://127.0.0.1:"))
+            with urllib.request.urlopen(server.url("/options.xml"), timeout=10) as reply:
+                self.assertEqual(b"<quor-update/>", reply.read())
+                self.assertEqual("DE", reply.headers["COUNTRY"])
+            request = urllib.request.Request(server.url("/ping"), data=b"<request/>", method="POST")
+            with self.assertRaises(urllib.error.HTTPError):
+                urllib.request.urlopen(request, timeout=10)
+        self.assertEqual([("GET", "/options.xml"), ("POST", "/ping")],
+                         [(r[0], r[1]) for r in server.requests])
+        self.assertEqual(b"<request/>", server.requests[1][3])
 
     def test_log_parser_refuses_torn_records(self):
         good = "[2015/03/03 14:05:09.012, a.exe (PID: 1, TID: 2), f.cc:3 (g)]\r\n\tINFO: text\r\n"
