@@ -1,8 +1,9 @@
 """Scenario harness: runs the real launcher in fresh, isolated Wine prefixes.
 
 Every scenario gets its own prefix, cloned in milliseconds from the template
-made once per test run (tools/lib/wine-prefix), and its own wineserver, which
-is stopped for that prefix only. Programs run through runexit.exe, which
+made once per test run (tools/lib/wine-prefix), its own wineserver, which
+is stopped for that prefix only, and its own X display (an Xvfb of its own),
+so that scenarios running side by side never see each other's windows. Programs run through runexit.exe, which
 prints the full 32-bit exit code that Wine would cut to 8 bits.
 """
 
@@ -99,12 +100,41 @@ class Prefix:
             "WINEDLLOVERRIDES": "mscoree,mshtml=", "TMPDIR": self.tmp,
         })
         self._clone()
-        # A warm server, and Wine's helper processes started with no pipe of
-        # ours to hold open.
-        subprocess.run([WINESERVER, "-p"], env=self.env, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-        subprocess.run([WINE, "cmd", "/c", "exit"], env=self.env, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+        self._start_display()
+        try:
+            # A warm server, and Wine's helper processes started with no pipe
+            # of ours to hold open.
+            subprocess.run([WINESERVER, "-p"], env=self.env, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+            subprocess.run([WINE, "cmd", "/c", "exit"], env=self.env, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+        except BaseException:
+            self.remove()
+            raise
+
+    def _start_display(self):
+        """An Xvfb for this prefix alone; the server picks a free display number."""
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            pass_fds=[write_end], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        if not number.strip():
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number.decode().strip()
+        self.env["DISPLAY"] = self.display
+
+    def screenshot(self, path):
+        """Saves this prefix's screen as a PNG."""
+        screenshot(path, self.display)
 
     def _clone(self):
         if os.path.exists(self.path):
@@ -250,6 +280,8 @@ class Prefix:
 
     def remove(self):
         self.stop()
+        self.xvfb.terminate()
+        self.xvfb.wait(timeout=30)
         shutil.rmtree(self.path, ignore_errors=True)
 
     # --- log and registry -------------------------------------------------
@@ -288,9 +320,10 @@ class Prefix:
             raise RuntimeError("reg add failed: %s" % completed.stderr)
 
 
-def screenshot(path):
-    """Saves the Xvfb screen as a PNG."""
-    subprocess.run(["import", "-window", "root", path], check=True, timeout=30)
+def screenshot(path, display=None):
+    """Saves an X screen (DISPLAY's when none is given) as a PNG."""
+    args = ["import"] + (["-display", display] if display else []) + ["-window", "root", path]
+    subprocess.run(args, check=True, timeout=30)
 
 
 class LoopbackServer:

@@ -9,7 +9,7 @@ up to "MSI command line: ..." and the -80 exits of configuration errors.
 import os
 import unittest
 
-from harness import BUILD_DIR, ScenarioTest, screenshot
+from harness import BUILD_DIR, ScenarioTest
 
 EXIT_CONFIG_ERROR = -80
 RUNTIME = "C:\\ProgramData\\Varkol\\Quor\\quor.settings.cfg"
@@ -219,7 +219,6 @@ class ConfigurationTest(ScenarioTest):
     # --- the box ---------------------------------------------------------------
 
     def test_error_box_of_an_interactive_run(self):
-        self.assertIn("DISPLAY", os.environ, "scenario tests need an X display (tools/test runs Xvfb)")
         process = self.prefix.start(self.launcher, ["bogus"])
         title = "Quor Installation Not Completed"
         lines = self.prefix.drive("wait=" + title, "text=65535")
@@ -227,7 +226,7 @@ class ConfigurationTest(ScenarioTest):
                       "\"bogus\";.\\n\\nCheck that the commands are valid and try again.", lines)
         shots = os.path.join(BUILD_DIR, "screenshots")
         os.makedirs(shots, exist_ok=True)
-        screenshot(os.path.join(shots, "configuration_error_box.png"))
+        self.prefix.screenshot(os.path.join(shots, "configuration_error_box.png"))
         self.prefix.drive("wait=" + title, "close", "gone@10")
         self.assertEqual(EXIT_CONFIG_ERROR, self.prefix.finish(process).exit_code)
 

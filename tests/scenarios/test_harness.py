@@ -4,7 +4,7 @@ import os
 import tempfile
 import unittest
 
-from harness import LoopbackServer, ScenarioTest, TOOLS, screenshot, parse_log
+from harness import LoopbackServer, ScenarioTest, TOOLS, parse_log
 
 
 class HarnessTest(ScenarioTest):
@@ -19,7 +19,6 @@ class HarnessTest(ScenarioTest):
             self.prefix.run("cmd.exe", ["/c", "ping", "-n", "30", "127.0.0.1"], timeout=1)
 
     def test_dialog_is_found_read_and_pressed(self):
-        self.assertIn("DISPLAY", os.environ, "scenario tests need an X display (tools/test runs Xvfb)")
         process = self.prefix.start(os.path.join(TOOLS, "msgbox.exe"), ["Harness Box", "Press Cancel"])
         lines = self.prefix.drive("wait=Harness Box", "list", "text=65535")
         self.assertIn("window 'Harness Box'", lines)
@@ -27,7 +26,7 @@ class HarnessTest(ScenarioTest):
         self.assertTrue(any(l.startswith("control 2 class=Button") for l in lines), lines)
         with tempfile.TemporaryDirectory() as d:
             shot = os.path.join(d, "shot.png")
-            screenshot(shot)
+            self.prefix.screenshot(shot)
             with open(shot, "rb") as f:
                 header = f.read(24)
             self.assertEqual(b"\x89PNG\r\n\x1a\n", header[:8])
