@@ -1,4 +1,5 @@
 #include "core/settings/config.h"
+#include "core/settings/settings_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +21,6 @@ Config parsed(const std::string& text, const ConfigValidator* validator = nullpt
   std::unique_ptr<Config> config = parser.parse();
   if (!config) throw std::runtime_error("text refused: " + text);
   return *config;
-}
-
-template <class F>
-int codeOf(F&& f) {
-  try {
-    f();
-  } catch (const settings::Exception& e) {
-    return e.code();
-  }
-  return 0;
 }
 
 TEST(ConfigTest, GettersByTypeAndMissingKeys) {

@@ -1,4 +1,5 @@
 #include "core/settings/value.h"
+#include "core/settings/settings_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -9,16 +10,6 @@
 
 namespace settings_impl {
 namespace {
-
-template <class F>
-int codeOf(F&& f) {
-  try {
-    f();
-  } catch (const settings::Exception& e) {
-    return e.code();
-  }
-  return 0;
-}
 
 TEST(TextToIntTest, Table) {
   struct Case {

@@ -8,23 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/ipc/test_tasks.h"
+
 namespace ipc {
 namespace {
 
-template <class F>
-class FunctionTask final : public Runnable {
- public:
-  explicit FunctionTask(F f) : f_(f) {}
-  void run() override { f_(); }
-
- private:
-  F f_;
-};
-
-template <class F>
-Thread::Id startThread(F f) {
-  return Thread::start(new FunctionTask<F>(f), true);
-}
+using test_tasks::startThread;
 
 // Threads that wait on one conditional and write down when they woke up.
 // `journal` is guarded by the conditional; `ready` counts the threads that

@@ -7,25 +7,14 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/ipc/test_tasks.h"
+
 #include "platform/ipc/conditional.h"
 
 namespace ipc {
 namespace {
 
-template <class F>
-class FunctionTask final : public Runnable {
- public:
-  explicit FunctionTask(F f) : f_(f) {}
-  void run() override { f_(); }
-
- private:
-  F f_;
-};
-
-template <class F>
-Thread::Id startThread(F f) {
-  return Thread::start(new FunctionTask<F>(f), true);
-}
+using test_tasks::startThread;
 
 // Whether another thread could take the mutex right now.
 bool freeForOthers(Mutex& m) {

@@ -7,30 +7,15 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/ipc/test_tasks.h"
 #include "platform/win_handles.h"
 #include "support/log_capture.h"
 
 namespace ipc {
 namespace {
 
-template <class F>
-class FunctionTask final : public Runnable {
- public:
-  explicit FunctionTask(F f, bool* deleted = nullptr) : f_(f), deleted_(deleted) {}
-  ~FunctionTask() override {
-    if (deleted_ != nullptr) *deleted_ = true;
-  }
-  void run() override { f_(); }
-
- private:
-  F f_;
-  bool* deleted_;
-};
-
-template <class F>
-FunctionTask<F>* task(F f, bool* deleted = nullptr) {
-  return new FunctionTask<F>(f, deleted);
-}
+using test_tasks::FunctionTask;
+using test_tasks::task;
 
 DWORD exitCodeOf(Thread::Id id) {
   AutoHandle thread(OpenThread(SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, id));
