@@ -1,5 +1,4 @@
 #include "core/settings/config.h"
-#include "core/settings/settings_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +8,7 @@
 #include "core/settings/parser.h"
 #include "core/settings/serializer.h"
 #include "core/settings/settings_error.h"
+#include "core/settings/settings_test_util.h"
 #include "core/settings/validator.h"
 
 namespace settings_impl {

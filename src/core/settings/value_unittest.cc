@@ -1,5 +1,4 @@
 #include "core/settings/value.h"
-#include "core/settings/settings_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +6,7 @@
 #include <string>
 
 #include "core/settings/settings_error.h"
+#include "core/settings/settings_test_util.h"
 
 namespace settings_impl {
 namespace {
