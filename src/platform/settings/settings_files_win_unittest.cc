@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/settings/settings_api.h"
+#include "platform/security.h"
 #include "platform/tstrings_win.h"
 #include "platform/win_handles.h"
 #include "support/log_capture.h"
@@ -24,12 +25,9 @@ using test_support::writeFile;
 
 const settings::SettingsApi& api = settings::settingsApi();
 
-std::string sidText(PSID sid) {
-  LPWSTR text = nullptr;
-  if (!ConvertSidToStringSidW(sid, &text)) return "?";
-  std::string result = tstrings::toUtf8(text);
-  LocalFree(text);
-  return result;
+std::string processUserText() {
+  std::vector<BYTE> user = processUserSid();
+  return sidText(user.data());
 }
 
 std::string wellKnownSidText(WELL_KNOWN_SID_TYPE type) {
@@ -94,13 +92,7 @@ TEST(NewFileSecurityTest, DescriptorText) {
 }
 
 TEST(NewFileSecurityTest, DomainUsersOfTheProcessUser) {
-  HANDLE token = nullptr;
-  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
-  AutoHandle holder(token);
-  BYTE buffer[512];
-  DWORD size = 0;
-  ASSERT_TRUE(GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size));
-  const std::string user = sidText(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid);
+  const std::string user = processUserText();
   ASSERT_EQ(0u, user.rfind("S-1-5-21-", 0)) << user;
   // The domain is the user's SID without its last part; its users are 513.
   const std::string expected = user.substr(0, user.rfind('-')) + "-513";
@@ -147,13 +139,7 @@ TEST(SaveFileWinTest, ReplacingKeepsTheFilesAccessRights) {
   const std::string path = dir.file("quor.settings.cfg");
   writeFile(path, "OLD=1\r\n");
   // Rights other than those a new file gets: no entry for Everyone.
-  HANDLE token = nullptr;
-  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
-  AutoHandle holder(token);
-  BYTE buffer[512];
-  DWORD size = 0;
-  ASSERT_TRUE(GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size));
-  const std::string user = sidText(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid);
+  const std::string user = processUserText();
   ASSERT_TRUE(setDacl(path, "D:(A;;FA;;;SY)(A;;FA;;;" + user + ")"));
   const std::string before = daclText(path);
   ASSERT_EQ(std::string::npos, before.find(";;;WD)")) << before;
