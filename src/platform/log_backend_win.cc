@@ -2,12 +2,19 @@
 
 #include <vector>
 
-#include "core/base/log_backend.h"
+#include "platform/log_backend_win.h"
 #include "platform/tstrings_win.h"
 
-namespace log_backend {
+namespace {
 
-LogRecordStamp stamp() {
+class WindowsLogBackend : public LogBackend {
+ public:
+  LogRecordStamp stamp() override;
+  AppendResult appendRecord(const std::string& path, const std::string& record) override;
+  void sleepMilliseconds(unsigned milliseconds) override { Sleep(milliseconds); }
+};
+
+LogRecordStamp WindowsLogBackend::stamp() {
   SYSTEMTIME t;
   GetLocalTime(&t);
   LogRecordStamp s;
@@ -23,7 +30,8 @@ LogRecordStamp stamp() {
   return s;
 }
 
-AppendResult appendRecord(const std::string& path, const std::string& record) {
+LogBackend::AppendResult WindowsLogBackend::appendRecord(const std::string& path,
+                                                         const std::string& record) {
   std::wstring widePath;
   try {
     widePath = tstrings::toUtf16(path);
@@ -32,6 +40,8 @@ AppendResult appendRecord(const std::string& path, const std::string& record) {
   }
   // Share read only: a second writer (of this or another process) fails to
   // open and retries, so records never interleave.
+  // A plain handle, not AutoHandle: its close failure would be logged, from
+  // inside the log.
   HANDLE file = CreateFileW(widePath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return AppendResult::NotOpened;
@@ -47,6 +57,9 @@ AppendResult appendRecord(const std::string& path, const std::string& record) {
   return AppendResult::Written;
 }
 
-void sleepMilliseconds(unsigned milliseconds) { Sleep(milliseconds); }
+}  // namespace
 
-}  // namespace log_backend
+LogBackend& windowsLogBackend() {
+  static WindowsLogBackend backend;
+  return backend;
+}

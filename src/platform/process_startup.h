@@ -2,7 +2,8 @@
 // initialisation, before WinMain.
 #pragma once
 
-// In this order: the OS level, the log's file name, the process log sink
+// In this order: the Windows file access of the log and of the settings
+// library, the OS level, the log's file name, the process log sink
 // (the log file in the temporary folder), and the module name its records
 // carry. Never throws; what cannot be found leaves the log without a file
 // or the module "Unknown".

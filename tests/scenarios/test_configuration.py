@@ -216,6 +216,19 @@ class ConfigurationTest(ScenarioTest):
         code, messages = self.run_launcher("/s", "AUTO_UPDATE=" + now)
         self.assertIn("Nothing new to export to runtime.", messages)
 
+    def test_a_file_in_place_of_the_runtime_folder_names_the_runtime_file(self):
+        folder = os.path.dirname(self.prefix.runtime_config_path())
+        os.makedirs(os.path.dirname(folder), exist_ok=True)
+        with open(folder, "w") as f:
+            f.write("not a folder")
+        code, messages = self.run_launcher("/s", "AUTO_UPDATE=Disable")
+        self.assertEqual(EXIT_CONFIG_ERROR, code)
+        self.assertIn(crlf("Unable to install Quor\n\nUnable to open file %s.\n"
+                           "Check that the configuration file exists and that the path to the file "
+                           "is correct." % RUNTIME), messages, "\n".join(messages))
+        self.assertIn("Error occurred while exporting configuration settings. Exiting installer.",
+                      messages)
+
     # --- the box ---------------------------------------------------------------
 
     def test_error_box_of_an_interactive_run(self):

@@ -1,5 +1,6 @@
 #include "core/base/log.h"
 
+#include <atomic>
 #include <exception>
 
 #include "core/base/log_backend.h"
@@ -9,6 +10,11 @@
 namespace {
 
 constexpr int kOpenAttempts = 10;
+
+std::atomic<LogBackend*>& backendSlot() {
+  static std::atomic<LogBackend*> backend{defaultLogBackend()};
+  return backend;
+}
 
 std::string& moduleName() {
   static std::string name = "Unknown";
@@ -37,6 +43,10 @@ const std::string& logFileName() {
   return name;
 }
 
+LogBackend* logBackend() { return backendSlot().load(); }
+
+void setLogBackend(LogBackend* backend) { backendSlot().store(backend); }
+
 LogSink& processLogSink() {
   static LogSink sink;
   return sink;
@@ -57,13 +67,14 @@ std::string formatLogRecord(const LogRecordStamp& stamp, const std::string& mess
 
 void writeLogRecord(const LogSink& sink, const std::string& message, int level,
                     const std::string& file, unsigned line, const std::string& function) {
-  if (sink.path.empty()) return;
-  LogRecordStamp stamp = log_backend::stamp();
+  LogBackend* backend = logBackend();
+  if (sink.path.empty() || backend == nullptr) return;
+  LogRecordStamp stamp = backend->stamp();
   stamp.module = logModuleName();
   const std::string record = formatLogRecord(stamp, message, level, file, line, function);
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-    if (log_backend::appendRecord(sink.path, record) == log_backend::AppendResult::Written) return;
-    log_backend::sleepMilliseconds(1);
+    if (backend->appendRecord(sink.path, record) == LogBackend::AppendResult::Written) return;
+    backend->sleepMilliseconds(1);
   }
   // Another writer held the file for the whole retry time: the record is lost.
 }

@@ -1,21 +1,31 @@
-// What the log needs from the platform.
+// What the log needs from the system: the clock and ids of a record, and an
+// append that no other writer can interleave with.
 #pragma once
 
 #include <string>
 
 #include "core/base/log.h"
 
-namespace log_backend {
+class LogBackend {
+ public:
+  enum class AppendResult { Written, NotOpened };
 
-// Local time, process and thread ids; the module name is filled by the caller.
-LogRecordStamp stamp();
+  virtual ~LogBackend() = default;
 
-enum class AppendResult { Written, NotOpened };
+  // Local time, process and thread ids; the module name is filled by the caller.
+  virtual LogRecordStamp stamp() = 0;
+  // Opens `path` for appending (created when missing) with other writers
+  // denied, writes `record` (line feeds become CR LF) in one write, closes it.
+  virtual AppendResult appendRecord(const std::string& path, const std::string& record) = 0;
+  virtual void sleepMilliseconds(unsigned milliseconds) = 0;
+};
 
-// Opens `path` for appending (created when missing) with other writers
-// denied, writes `record` (line feeds become CR LF) in one write, closes it.
-AppendResult appendRecord(const std::string& path, const std::string& record);
+// The backend records are written through. A build starts with its own
+// default (`defaultLogBackend`); the platform's start-up installs the one of
+// the system it runs on before any other thread exists.
+LogBackend* logBackend();
+void setLogBackend(LogBackend* backend);
 
-void sleepMilliseconds(unsigned milliseconds);
-
-}  // namespace log_backend
+// The native build's file access; null in Windows builds, whose platform
+// layer brings its own. Without a backend nothing is written.
+LogBackend* defaultLogBackend();

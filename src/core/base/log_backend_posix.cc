@@ -1,4 +1,5 @@
-// Log backend of the native (host) build, used by the portable code's tests.
+// Log backend of the native (host) build, used by the portable code's tests
+// and fuzz targets.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/time.h>
@@ -12,9 +13,16 @@
 
 #include "core/base/log_backend.h"
 
-namespace log_backend {
+namespace {
 
-LogRecordStamp stamp() {
+class PosixLogBackend : public LogBackend {
+ public:
+  LogRecordStamp stamp() override;
+  AppendResult appendRecord(const std::string& path, const std::string& record) override;
+  void sleepMilliseconds(unsigned milliseconds) override;
+};
+
+LogRecordStamp PosixLogBackend::stamp() {
   timeval now{};
   gettimeofday(&now, nullptr);
   tm local{};
@@ -34,7 +42,8 @@ LogRecordStamp stamp() {
   return s;
 }
 
-AppendResult appendRecord(const std::string& path, const std::string& record) {
+LogBackend::AppendResult PosixLogBackend::appendRecord(const std::string& path,
+                                                       const std::string& record) {
   int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return AppendResult::NotOpened;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -53,8 +62,13 @@ AppendResult appendRecord(const std::string& path, const std::string& record) {
   return AppendResult::Written;
 }
 
-void sleepMilliseconds(unsigned milliseconds) {
+void PosixLogBackend::sleepMilliseconds(unsigned milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-}  // namespace log_backend
+}  // namespace
+
+LogBackend* defaultLogBackend() {
+  static PosixLogBackend backend;
+  return &backend;
+}

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
+#include "core/base/log_backend.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -47,10 +49,54 @@ TEST(LogSinkTest, ThresholdAcceptsItsLevelAndAbove) {
   EXPECT_TRUE(sink.accepts(LogLevel::Error));
 }
 
+// Records what the log asks of its backend.
+class RecordingBackend : public LogBackend {
+ public:
+  LogRecordStamp stamp() override {
+    ++stamps;
+    return LogRecordStamp();
+  }
+  AppendResult appendRecord(const std::string& path, const std::string& record) override {
+    appended.push_back(path + "|" + record);
+    return AppendResult::Written;
+  }
+  void sleepMilliseconds(unsigned) override {}
+
+  int stamps = 0;
+  std::vector<std::string> appended;
+};
+
+class ScopedBackend {
+ public:
+  explicit ScopedBackend(LogBackend* backend) : saved_(logBackend()) { setLogBackend(backend); }
+  ~ScopedBackend() { setLogBackend(saved_); }
+
+ private:
+  LogBackend* saved_;
+};
+
 TEST(LogSinkTest, EmptyPathWritesNothing) {
+  RecordingBackend backend;
+  ScopedBackend scoped(&backend);
   LogSink sink;
-  writeLogRecord(sink, "lost", 1, __FILE__, __LINE__, "f");  // must simply return
-  SUCCEED();
+  writeLogRecord(sink, "lost", 1, __FILE__, __LINE__, "f");
+  EXPECT_EQ(0, backend.stamps);
+  EXPECT_TRUE(backend.appended.empty());
+
+  sink.path = "log.txt";
+  writeLogRecord(sink, "kept", 1, __FILE__, __LINE__, "f");
+  ASSERT_EQ(1u, backend.appended.size());
+  EXPECT_EQ(0u, backend.appended[0].find("log.txt|[")) << backend.appended[0];
+}
+
+TEST(LogSinkTest, WithoutBackendNothingIsWritten) {
+  ScopedLogCapture capture;
+  {
+    ScopedBackend none(nullptr);
+    QLOG(Error) << "lost";
+  }
+  QLOG(Error) << "kept";
+  EXPECT_EQ((std::vector<std::string>{"kept"}), capture.messages());
 }
 
 TEST(LogTest, RecordsAreAppendedWithCrLfAndCallerPosition) {

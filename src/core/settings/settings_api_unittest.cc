@@ -379,6 +379,9 @@ TEST(SettingsApiFileTest, SaveFailuresKeepTheOldFile) {
   writeFile(dir.file("plain"), "a file where a folder should be");
   ContextPtr context = newContext();
   ASSERT_EQ(0, api.loadText(context.get(), "k=v", nullptr, nullptr, true, false));
+  // A file where the file's own folder should be is in the way of the file
+  // itself; deeper down it is in the way of a folder that cannot be made.
+  EXPECT_EQ(304, api.saveFile(context.get(), (dir.path() + "/plain/x.cfg").c_str()));
   EXPECT_EQ(311, api.saveFile(context.get(), (dir.path() + "/plain/sub/x.cfg").c_str()));
   EXPECT_EQ(310, api.saveFile(context.get(), (dir.path() + "/" + std::string(260, 'x')).c_str()));
   EXPECT_EQ(311, api.saveFile(context.get(), "C:\\..\\x.cfg"));

@@ -14,7 +14,6 @@
 #include "core/settings/settings_files.h"
 
 namespace settings_impl {
-namespace files {
 namespace {
 
 struct FileCloser {
@@ -24,9 +23,17 @@ struct FileCloser {
 // A name with a drive has no meaning here; it stays relative.
 const std::string& nativePath(const FileName& name) { return name.path(); }
 
-}  // namespace
+class PosixFileSystem : public FileSystem {
+ public:
+  std::string readFile(const FileName& name, std::size_t limit) override;
+  std::string currentDirectory() override;
+  void ensureDirectory(const FileName& name) override;
+  void replaceFile(const FileName& name, const std::string& bytes) override;
+  // Native builds have no such folder; the machine-wide state folder stands in.
+  std::string commonAppDataFolder() override { return "/var/lib"; }
+};
 
-std::string readFile(const FileName& name, std::size_t limit) {
+std::string PosixFileSystem::readFile(const FileName& name, std::size_t limit) {
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(nativePath(name).c_str(), "rb"));
   struct stat info;
   if (!file || fstat(fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode)) {
@@ -39,20 +46,20 @@ std::string readFile(const FileName& name, std::size_t limit) {
   return bytes;
 }
 
-std::string currentDirectory() {
+std::string PosixFileSystem::currentDirectory() {
   std::string buffer(4096, '\0');
   if (getcwd(&buffer[0], buffer.size()) == nullptr) SETTINGS_THROW(settings::kGeneralFailure);
   buffer.resize(buffer.find('\0'));
   return buffer;
 }
 
-void ensureDirectory(const FileName& name) {
-  struct stat info;
-  if (stat(nativePath(name).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return;
-  if (mkdir(nativePath(name).c_str(), 0755) != 0) SETTINGS_THROW(settings::kInvalidFileName);
+void PosixFileSystem::ensureDirectory(const FileName& name) {
+  if (mkdir(nativePath(name).c_str(), 0755) != 0 && errno != EEXIST) {
+    SETTINGS_THROW(settings::kInvalidFileName);
+  }
 }
 
-void replaceFile(const FileName& name, const std::string& bytes) {
+void PosixFileSystem::replaceFile(const FileName& name, const std::string& bytes) {
   const std::string& target = nativePath(name);
   mode_t mode = 0644;
   struct stat info;
@@ -87,8 +94,11 @@ void replaceFile(const FileName& name, const std::string& bytes) {
   }
 }
 
-// Native builds have no such folder; the machine-wide state folder stands in.
-std::string commonAppDataFolder() { return "/var/lib"; }
+}  // namespace
 
-}  // namespace files
+FileSystem* defaultFileSystem() {
+  static PosixFileSystem fileSystem;
+  return &fileSystem;
+}
+
 }  // namespace settings_impl

@@ -20,7 +20,6 @@
 #include "platform/win_handles.h"
 
 namespace settings_platform {
-namespace {}  // namespace
 
 std::string newFileSecurityDescriptorText(const std::string& domainUsersSid) {
   std::string text = "D:(A;;FA;;;BA)";
@@ -74,7 +73,6 @@ std::string commonAppDataDir() {
 }  // namespace settings_platform
 
 namespace settings_impl {
-namespace files {
 namespace {
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 paths");
@@ -121,9 +119,16 @@ bool writeAll(HANDLE file, const std::string& bytes) {
   return FlushFileBuffers(file) != FALSE;
 }
 
-}  // namespace
+class WindowsFileSystem : public FileSystem {
+ public:
+  std::string readFile(const FileName& name, std::size_t limit) override;
+  std::string currentDirectory() override;
+  void ensureDirectory(const FileName& name) override;
+  void replaceFile(const FileName& name, const std::string& bytes) override;
+  std::string commonAppDataFolder() override;
+};
 
-std::string readFile(const FileName& name, std::size_t limit) {
+std::string WindowsFileSystem::readFile(const FileName& name, std::size_t limit) {
   AutoHandle file(CreateFileW(widePath(name).c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -143,7 +148,7 @@ std::string readFile(const FileName& name, std::size_t limit) {
   return bytes;
 }
 
-std::string currentDirectory() {
+std::string WindowsFileSystem::currentDirectory() {
   const DWORD size = GetCurrentDirectoryW(0, nullptr);
   std::wstring buffer(size, L'\0');
   const DWORD length = size != 0 ? GetCurrentDirectoryW(size, &buffer[0]) : 0;
@@ -155,24 +160,18 @@ std::string currentDirectory() {
   return tstrings::toUtf8(buffer);
 }
 
-void ensureDirectory(const FileName& name) {
-  const std::wstring path = widePath(name);
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
-  if (!CreateDirectoryW(path.c_str(), nullptr)) {
-    const DWORD error = GetLastError();
-    const DWORD now = GetFileAttributesW(path.c_str());
-    // Another process may just have made it.
-    if (error == ERROR_ALREADY_EXISTS && now != INVALID_FILE_ATTRIBUTES &&
-        (now & FILE_ATTRIBUTE_DIRECTORY)) {
-      return;
-    }
-    LOG_FAILED_CALL("CreateDirectoryW(" + name.path() + ")", sysErrorText(error));
-    SETTINGS_THROW(settings::kInvalidFileName);
-  }
+void WindowsFileSystem::ensureDirectory(const FileName& name) {
+  // Whatever is there already (a folder, perhaps made by another process
+  // just now, or a file in the way) is no error here: opening the file below
+  // it then fails and names that file.
+  if (CreateDirectoryW(widePath(name).c_str(), nullptr)) return;
+  const DWORD error = GetLastError();
+  if (error == ERROR_ALREADY_EXISTS) return;
+  LOG_FAILED_CALL("CreateDirectoryW(" + name.path() + ")", sysErrorText(error));
+  SETTINGS_THROW(settings::kInvalidFileName);
 }
 
-void replaceFile(const FileName& name, const std::string& bytes) {
+void WindowsFileSystem::replaceFile(const FileName& name, const std::string& bytes) {
   const std::wstring target = widePath(name);
   const AutoLocalMemory descriptor = securityFor(target);
   SECURITY_ATTRIBUTES security = {sizeof security, descriptor.get(), FALSE};
@@ -206,11 +205,20 @@ void replaceFile(const FileName& name, const std::string& bytes) {
   SETTINGS_THROW(settings::kFileNotWritten);
 }
 
-std::string commonAppDataFolder() {
+std::string WindowsFileSystem::commonAppDataFolder() {
   const std::string folder = settings_platform::commonAppDataDir();
   if (folder.empty()) SETTINGS_THROW(settings::kGeneralFailure);
   return folder;
 }
 
-}  // namespace files
+}  // namespace
 }  // namespace settings_impl
+
+namespace settings_platform {
+
+settings_impl::FileSystem& windowsFileSystem() {
+  static settings_impl::WindowsFileSystem fileSystem;
+  return fileSystem;
+}
+
+}  // namespace settings_platform

@@ -1,12 +1,18 @@
-// The Windows side of the settings library: the security of new settings
-// files and the common application data folder.
+// The Windows side of the settings library: its file system, the security
+// of new settings files and the common application data folder.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
 
+#include "core/settings/settings_files.h"
+
 namespace settings_platform {
+
+// Wide-character paths, folders, and files replaced in one step with the
+// right security. Installed by the process's start-up.
+settings_impl::FileSystem& windowsFileSystem();
 
 // "D:(A;;FA;;;BA)(A;;FR;;;<domainUsersSid>)(A;;FR;;;WD)": full access for
 // the built-in Administrators, read access for the domain users and for
