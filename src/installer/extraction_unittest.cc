@@ -440,8 +440,9 @@ TEST(BaseImageCacheTest, StaleBaseImagesOfThisFamilyAreDeleted) {
     try {
       RemoveBaseImageCache();
       ADD_FAILURE() << "no error";
-    } catch (const std::runtime_error& e) {
-      EXPECT_STREQ("DeleteFile failed", e.what());
+    } catch (const SysError& e) {
+      EXPECT_NE(std::string::npos, std::string(e.what()).find("DeleteFile failed")) << e.what();
+      EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), e.code());
     }
     EXPECT_TRUE(log.contains("DeleteFile(" + cache32 + "\\" + image + ") failed with " +
                              sysErrorText(ERROR_SHARING_VIOLATION)))

@@ -33,14 +33,6 @@ class WindowsConfigPlatform : public ConfigPlatform {
   HINSTANCE instance_;
 };
 
-// The owner, access entries and reparse attribute of an open file (opened
-// with READ_CONTROL). Throws VexError<SysError> when the system cannot say.
-FileSecurityFacts fileSecurityFacts(HANDLE file);
-
-// The string form of the account this process runs as; throws
-// VexError<SysError>.
-std::string processUserSidText();
-
 // getStringAt in the system's ANSI code page.
 std::string getAnsiStringAt(const InstallConfigData& data, StringKey key);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/settings/settings_api.h"
+#include "platform/security.h"
 #include "platform/tstrings_win.h"
 #include "platform/win_handles.h"
 #include "resource_ids.h"

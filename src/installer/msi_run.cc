@@ -99,29 +99,27 @@ class StateImpl : public ActionData::State {
 }  // namespace
 
 std::string makeInstallerMessage(const std::string& context, std::uint32_t code) {
+  static const char* const kSite = "msi::`anonymous-namespace'::makeMessage";
   std::string detail = "MSI error [" + std::to_string(code) + "]";
   // The system's own copy: never one found through the search path.
-  HMODULE texts = nullptr;
+  Dll texts;
   try {
-    texts = LoadLibraryExW(
-        tstrings::toUtf16(FileUtils::combine(SysInfo::getSystem32Dir(), "msimsg.dll")).c_str(),
-        nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    texts = Dll::asDataFile(FileUtils::combine(SysInfo::getSystem32Dir(), "msimsg.dll"));
+  } catch (const SysError& e) {
+    LOG_FAILED_CALL_AS(kSite, "LoadLibraryExW(msimsg.dll)", sysErrorText(e.code()));
   } catch (...) {
-    LOG_CURRENT_EXCEPTION_AS("msi::`anonymous-namespace'::makeMessage");
+    LOG_CURRENT_EXCEPTION_AS(kSite);
   }
-  if (texts != nullptr) {
+  if (texts.handle() != nullptr) {
     try {
-      Resource::Data entry = StringResource(code, texts).getPtr();
+      Resource::Data entry = StringResource(code, texts.handle()).getPtr();
       detail +=
           "(" +
           tstrings::toUtf8(static_cast<const wchar_t*>(entry.data), entry.size / sizeof(wchar_t)) +
           ")";
     } catch (...) {
-      LOG_CURRENT_EXCEPTION_AS("msi::`anonymous-namespace'::makeMessage");
+      LOG_CURRENT_EXCEPTION_AS(kSite);
     }
-    FreeLibrary(texts);
-  } else {
-    LOG_LAST_ERROR("LoadLibraryExW(msimsg.dll)");
   }
   return joinMessages(context, detail);
 }

@@ -16,50 +16,23 @@ namespace {
 constexpr DWORD kBlockSize = 2048;
 constexpr DWORD kDigestSize = 32;
 
-class CryptContext {
- public:
-  CryptContext() = default;
-  ~CryptContext() {
-    if (handle_ != 0) CryptReleaseContext(handle_, 0);
-  }
-  CryptContext(const CryptContext&) = delete;
-  CryptContext& operator=(const CryptContext&) = delete;
-  HCRYPTPROV* out() { return &handle_; }
-  HCRYPTPROV get() const { return handle_; }
-
- private:
-  HCRYPTPROV handle_ = 0;
-};
-
-class CryptHash {
- public:
-  CryptHash() = default;
-  ~CryptHash() {
-    if (handle_ != 0) CryptDestroyHash(handle_);
-  }
-  CryptHash(const CryptHash&) = delete;
-  CryptHash& operator=(const CryptHash&) = delete;
-  HCRYPTHASH* out() { return &handle_; }
-  HCRYPTHASH get() const { return handle_; }
-
- private:
-  HCRYPTHASH handle_ = 0;
-};
-
 // One SHA-256 digest through the system's AES provider. Each step logs its
 // failure and keeps the last error for the caller.
 class Sha256 {
  public:
   bool start() {
-    if (!CryptAcquireContextA(context_.out(), nullptr, nullptr, PROV_RSA_AES,
-                              CRYPT_VERIFYCONTEXT)) {
+    HCRYPTPROV context = 0;
+    if (!CryptAcquireContextA(&context, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) {
       LOG_LAST_ERROR("CryptAcquireContext");
       return false;
     }
-    if (!CryptCreateHash(context_.get(), CALG_SHA_256, 0, 0, hash_.out())) {
+    context_.reset(context);
+    HCRYPTHASH hash = 0;
+    if (!CryptCreateHash(context_.get(), CALG_SHA_256, 0, 0, &hash)) {
       LOG_LAST_ERROR("CryptCreateHash");
       return false;
     }
+    hash_.reset(hash);
     return true;
   }
 
@@ -89,8 +62,9 @@ class Sha256 {
   }
 
  private:
-  CryptContext context_;
-  CryptHash hash_;
+  // Declared first, destroyed last: the hash belongs to the context.
+  AutoCryptContext context_;
+  AutoCryptHash hash_;
 };
 
 bool hashFile(HANDLE file, const std::string& shown, char (&digest)[65]) {

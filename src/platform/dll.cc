@@ -50,6 +50,20 @@ Dll Dll::fromSystemFolder(const std::string& name) {
   return Dll(FileUtils::combine(SysInfo::getSystem32Dir(), name));
 }
 
+Dll Dll::asDataFile(const std::string& path) {
+  std::wstring widePath = tstrings::toUtf16(path);
+  HMODULE module = LoadLibraryExW(widePath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (module == nullptr) {
+    VEX_THROW_SYS_AS(SYS_API(LoadLibraryExW), "LoadLibraryExW(" + path + ") failed", GetLastError(),
+                     "Dll::asDataFile");
+  }
+  Dll dll;
+  dll.module_ = module;
+  dll.owned_ = true;
+  dll.path_ = std::move(widePath);
+  return dll;
+}
+
 FARPROC Dll::getProcAddress(const std::string& name) const {
   if (module_ == nullptr) return nullptr;
   return GetProcAddress(module_, name.c_str());

@@ -23,9 +23,13 @@ class Dll {
   // The library of that name in the system folder, never one found through
   // the search path. This is how optional system exports are reached.
   static Dll fromSystemFolder(const std::string& name);
+  // The library at `path` mapped as data only, for its resources: none of
+  // its code runs. Throws VexError<SysError>
+  // "LoadLibraryExW(<path>) failed. System error [..](..)".
+  static Dll asDataFile(const std::string& path);
 
   // The export's address, or null when the library has none of that name.
-  FARPROC getProcAddress(const std::string& name) const;
+  [[nodiscard]] FARPROC getProcAddress(const std::string& name) const;
 
   HMODULE handle() const { return module_; }
   const std::wstring& path() const { return path_; }

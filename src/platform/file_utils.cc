@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <stdexcept>
 #include <vector>
 
 #include "core/base/log.h"
@@ -50,13 +49,15 @@ std::string createTempFile(const std::string& prefix, const std::string& folder,
                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (isValidHandle(file.get())) return candidate;
   }
-  throw std::runtime_error("cannot create temp file");
+  VEX_THROW_SYS_AS(SYS_API(CreateFileW), "cannot create temp file", GetLastError(),
+                   "FileUtils::createTempFile");
 }
 
 void deleteFile(const std::string& path) {
   if (!DeleteFileW(tstrings::toUtf16(path).c_str())) {
-    LOG_LAST_ERROR_AS("FileUtils::deleteFile", "DeleteFile(" + path + ")");
-    throw std::runtime_error("DeleteFile failed");
+    const DWORD code = GetLastError();
+    LOG_FAILED_CALL_AS("FileUtils::deleteFile", "DeleteFile(" + path + ")", sysErrorText(code));
+    VEX_THROW_SYS_AS(SYS_API(DeleteFileW), "DeleteFile failed", code, "FileUtils::deleteFile");
   }
 }
 
@@ -83,30 +84,41 @@ void deletePersistentFile(const std::string& path) {
   deleteOnReboot(path);
 }
 
-FileVersion getFileVersion(const std::string& path) {
+namespace {
+
+// Logs the failed step of getFileVersion and throws with its code.
+[[noreturn]] void versionError(const void* api, const std::string& step, const std::string& path,
+                               DWORD code) {
   static const char* const kSite = "FileUtils::getFileVersion";
+  LOG_FAILED_CALL_AS(kSite, tstrings::format("%s for \"%s\"", step.c_str(), path.c_str()),
+                     sysErrorText(code));
+  VEX_THROW_SYS_AS(api, "getFileVersion(" + path + ") failed", code, kSite);
+}
+
+}  // namespace
+
+FileVersion getFileVersion(const std::string& path) {
   const std::wstring widePath = tstrings::toUtf16(path);
   DWORD handle = 0;
   const DWORD size = GetFileVersionInfoSizeW(widePath.c_str(), &handle);
   if (size == 0) {
-    LOG_LAST_ERROR_AS(kSite, tstrings::format("GetFileVersionInfoSize for \"%s\"", path.c_str()));
-    throw std::runtime_error("error");
+    versionError(SYS_API(GetFileVersionInfoSizeW), "GetFileVersionInfoSize", path, GetLastError());
   }
   std::vector<unsigned char> info(size);
   if (!GetFileVersionInfoW(widePath.c_str(), 0, size, info.data())) {
-    LOG_LAST_ERROR_AS(kSite, tstrings::format("GetFileVersionInfo for \"%s\"", path.c_str()));
-    throw std::runtime_error("error");
+    versionError(SYS_API(GetFileVersionInfoW), "GetFileVersionInfo", path, GetLastError());
   }
   void* fixed = nullptr;
   UINT length = 0;
   if (!VerQueryValueW(info.data(), L"\\", &fixed, &length)) {
-    LOG_LAST_ERROR_AS(kSite, tstrings::format("VerQueryValueW for \"%s\"", path.c_str()));
-    throw std::runtime_error("error");
+    versionError(SYS_API(VerQueryValueW), "VerQueryValueW", path, GetLastError());
   }
   if (fixed == nullptr || length < sizeof(VS_FIXEDFILEINFO)) {
-    QLOGF_AS(Error, kSite, "VerQueryValueW returned unexpected buffer size [%d] for \"%s\"",
+    QLOGF_AS(Error, "FileUtils::getFileVersion",
+             "VerQueryValueW returned unexpected buffer size [%d] for \"%s\"",
              static_cast<int>(length), path.c_str());
-    throw std::runtime_error("error");
+    VEX_THROW_SYS_AS(SYS_API(VerQueryValueW), "getFileVersion(" + path + ") failed",
+                     ERROR_INVALID_DATA, "FileUtils::getFileVersion");
   }
   const auto* version = static_cast<const VS_FIXEDFILEINFO*>(fixed);
   return {HIWORD(version->dwFileVersionMS), LOWORD(version->dwFileVersionMS),

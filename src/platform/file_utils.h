@@ -26,14 +26,15 @@ std::string combine(const std::string& folder, const std::string& name);
 // Creates a new empty file folder\<prefix><number>.<extension>, the number
 // counting up from the tick count until a name is free (100 tries), and
 // returns its path. Never opens a file that was there before. Throws
-// std::runtime_error "cannot create temp file".
+// VexError<SysError> "cannot create temp file" with the last failure's code.
 std::string createTempFile(const std::string& prefix, const std::string& folder,
                            const std::string& extension);
 
-// Throws std::runtime_error "DeleteFile failed" after logging the reason.
+// Throws VexError<SysError> "DeleteFile failed" with the system's code after
+// logging the reason.
 void deleteFile(const std::string& path);
 // deleteFile that answers instead of throwing.
-bool tryDeleteFile(const std::string& path);
+[[nodiscard]] bool tryDeleteFile(const std::string& path);
 // Asks Windows to delete the file at the next restart; throws
 // VexError<SysError> when it cannot.
 void deleteOnReboot(const std::string& path);
@@ -42,7 +43,8 @@ void deleteOnReboot(const std::string& path);
 void deletePersistentFile(const std::string& path);
 
 // Major, minor, build and revision of the file's version resource. Throws
-// std::runtime_error "error" after logging the reason.
+// VexError<SysError> "getFileVersion(<path>) failed" with the code of the
+// step that failed, after logging the reason.
 using FileVersion = std::array<unsigned, 4>;
 FileVersion getFileVersion(const std::string& path);
 

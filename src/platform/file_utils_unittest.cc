@@ -88,8 +88,11 @@ TEST(FileUtilsTest, TempFilesAreNewAndNeverReused) {
   try {
     FileUtils::createTempFile("vex", dir.file("no-such-folder"), "html");
     FAIL() << "no exception";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ("cannot create temp file", e.what());
+  } catch (const SysError& e) {
+    EXPECT_NE(std::string::npos,
+              std::string(e.what()).find("FileUtils::createTempFile(): cannot create temp file"))
+        << e.what();
+    EXPECT_EQ(static_cast<DWORD>(ERROR_PATH_NOT_FOUND), e.code());
   }
 }
 
@@ -104,8 +107,11 @@ TEST(FileUtilsTest, DeleteFileReportsFailures) {
   try {
     FileUtils::deleteFile(path);
     FAIL() << "no exception";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ("DeleteFile failed", e.what());
+  } catch (const SysError& e) {
+    EXPECT_NE(std::string::npos,
+              std::string(e.what()).find("FileUtils::deleteFile(): DeleteFile failed"))
+        << e.what();
+    EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), e.code());
   }
   EXPECT_FALSE(FileUtils::tryDeleteFile(path));
   auto records = log.records();
@@ -220,8 +226,12 @@ TEST(FileUtilsTest, VersionOfAFileWithoutOneFails) {
     try {
       FileUtils::getFileVersion(path);
       FAIL() << path;
-    } catch (const std::runtime_error& e) {
-      EXPECT_STREQ("error", e.what());
+    } catch (const SysError& e) {
+      EXPECT_NE(std::string::npos, std::string(e.what()).find("FileUtils::getFileVersion(): "
+                                                              "getFileVersion(" +
+                                                              path + ") failed"))
+          << e.what();
+      EXPECT_NE(0u, e.code());
     }
   }
   auto records = log.records();

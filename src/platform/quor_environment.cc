@@ -9,8 +9,6 @@
 #include "core/base/vex_error.h"
 #include "platform/reg_key.h"
 #include "platform/sys_info.h"
-#include "platform/tstrings_win.h"
-#include "platform/win_handles.h"
 
 namespace {
 
@@ -25,22 +23,6 @@ constexpr std::size_t kShortestVersionKey = 4;
 }
 
 bool isStaticMode(const std::string& mode) { return mode == "S" || mode == "s"; }
-
-// The value is written to a key opened anew with only the right to set
-// values: reading the registry needs no more than that.
-bool setStringValue(const RegKey& key, const std::string& name, const std::string& value) {
-  HKEY writable = nullptr;
-  if (RegOpenKeyExW(key.handle(), nullptr, 0, KEY_SET_VALUE | key.view(), &writable) !=
-      ERROR_SUCCESS) {
-    return false;
-  }
-  AutoRegHandle holder(writable);
-  const std::wstring wideName = tstrings::toUtf16(name);
-  const std::wstring wideValue = tstrings::toUtf16(value);
-  const DWORD size = static_cast<DWORD>((wideValue.size() + 1) * sizeof(wchar_t));
-  return RegSetValueExW(writable, wideName.c_str(), 0, REG_SZ,
-                        reinterpret_cast<const BYTE*>(wideValue.c_str()), size) == ERROR_SUCCESS;
-}
 
 }  // namespace
 
@@ -141,7 +123,11 @@ int FindQuorHome(std::string& home) {
   }
   if (!value.empty() && value.back() == '\\') {
     value.pop_back();
-    if (!setStringValue(key, "QuorHome", value)) {
+    // Written through a key opened anew for writing: reading the value
+    // needs no more than the right to read.
+    try {
+      versions.open(build_constants::kProductVersion, RegKey::Modify).setString("QuorHome", value);
+    } catch (const std::exception&) {
       QLOG(Info) << "ERROR: FindQuorHome SetStringValue(QuorHome) failed.";
     }
   }

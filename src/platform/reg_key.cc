@@ -1,9 +1,9 @@
 #include "platform/reg_key.h"
 
 #include <cstring>
-#include <stdexcept>
 #include <utility>
 
+#include "core/base/vex_error.h"
 #include "platform/dll.h"
 #include "platform/tstrings_win.h"
 #include "platform/win_handles.h"
@@ -16,21 +16,23 @@ constexpr uintptr_t rootNumber(uint32_t value) {
   return static_cast<uintptr_t>(static_cast<intptr_t>(static_cast<int32_t>(value)));
 }
 
-std::runtime_error regError(const std::string& operation, const std::string& name,
-                            const std::string& what) {
-  return std::runtime_error(operation + " (" + name + ") error: " + what);
+VexError<RegError> regError(const SourceLocation& where, const std::string& operation,
+                            const std::string& name, const std::string& what, LONG code) {
+  return VexError<RegError>(RegError(operation + " (" + name + ") error: " + what, code), where);
 }
 
-std::runtime_error regError(const std::string& operation, const std::string& name, LONG code) {
-  return regError(operation, name, std::to_string(code));
+VexError<RegError> regError(const SourceLocation& where, const std::string& operation,
+                            const std::string& name, LONG code) {
+  return regError(where, operation, name, std::to_string(code), code);
 }
 
 // A name for a wide registry call. Text that is not UTF-8 is refused rather
 // than turned into an empty name, which would mean the key itself.
-std::wstring wideName(const std::string& operation, const std::string& name) {
+std::wstring wideName(const SourceLocation& where, const std::string& operation,
+                      const std::string& name) {
   std::wstring wide = tstrings::toUtf16(name);
   if (wide.empty() && !name.empty()) {
-    throw regError(operation, name, static_cast<LONG>(ERROR_NO_UNICODE_TRANSLATION));
+    throw regError(where, operation, name, static_cast<LONG>(ERROR_NO_UNICODE_TRANSLATION));
   }
   return wide;
 }
@@ -71,8 +73,8 @@ void RegKey::close() {
 }
 
 RegKey RegKey::open(const std::string& subkey, Mode mode) const {
-  const std::wstring name = wideName("open key", subkey);
-  const REGSAM access = KEY_READ | (mode == Write ? KEY_WRITE : 0) | view_;
+  const std::wstring name = wideName(VEX_HERE, "open key", subkey);
+  const REGSAM access = KEY_READ | (mode == Read ? 0 : KEY_WRITE) | view_;
   HKEY key = nullptr;
   LONG result;
   if (mode == Write) {
@@ -81,7 +83,7 @@ RegKey RegKey::open(const std::string& subkey, Mode mode) const {
   } else {
     result = RegOpenKeyExW(handle(), name.c_str(), 0, access, &key);
   }
-  if (result != ERROR_SUCCESS) throw regError("open key", subkey, result);
+  if (result != ERROR_SUCCESS) throw regError(VEX_HERE, "open key", subkey, result);
   RegKey opened;
   opened.handle_ = reinterpret_cast<uintptr_t>(key);
   opened.owned_ = true;
@@ -99,7 +101,7 @@ bool RegKey::exists(const std::string& subkey) const {
 }
 
 RegKey::Value RegKey::queryValue(const std::string& name) const {
-  const std::wstring wide = wideName("query value", name);
+  const std::wstring wide = wideName(VEX_HERE, "query value", name);
   Value value;
   for (;;) {
     DWORD size = static_cast<DWORD>(value.data.size());
@@ -110,7 +112,7 @@ RegKey::Value RegKey::queryValue(const std::string& name) const {
       value.data.resize(size > value.data.size() ? size : value.data.size() * 2);
       continue;
     }
-    if (result != ERROR_SUCCESS) throw regError("query value", name, result);
+    if (result != ERROR_SUCCESS) throw regError(VEX_HERE, "query value", name, result);
     if (value.data.empty() && size > 0) {
       value.data.resize(size);  // the first call only measured
       continue;
@@ -122,8 +124,8 @@ RegKey::Value RegKey::queryValue(const std::string& name) const {
 
 uint32_t RegKey::queryDword(const std::string& name) const {
   const Value value = queryValue(name);
-  if (value.type != REG_DWORD) throw regError("query dword value", name, "wrong type");
-  if (value.data.size() != 4) throw regError("query dword value", name, "wrong size");
+  if (value.type != REG_DWORD) throw regError(VEX_HERE, "query dword value", name, "wrong type", 0);
+  if (value.data.size() != 4) throw regError(VEX_HERE, "query dword value", name, "wrong size", 0);
   uint32_t number = 0;
   memcpy(&number, value.data.data(), 4);
   return number;
@@ -132,7 +134,7 @@ uint32_t RegKey::queryDword(const std::string& name) const {
 std::string RegKey::queryString(const std::string& name) const {
   const Value value = queryValue(name);
   if (value.type != REG_SZ && value.type != REG_EXPAND_SZ) {
-    throw regError("query string value", name, "wrong type");
+    throw regError(VEX_HERE, "query string value", name, "wrong type", 0);
   }
   std::wstring text(value.data.size() / sizeof(wchar_t), L'\0');
   if (!text.empty()) memcpy(&text[0], value.data.data(), text.size() * sizeof(wchar_t));
@@ -150,34 +152,37 @@ std::string RegKey::queryString(const std::string& name, const std::string& defa
 
 std::vector<unsigned char> RegKey::queryBinary(const std::string& name) const {
   Value value = queryValue(name);
-  if (value.type != REG_BINARY) throw regError("query binary value", name, "wrong type");
+  if (value.type != REG_BINARY) {
+    throw regError(VEX_HERE, "query binary value", name, "wrong type", 0);
+  }
   return std::move(value.data);
 }
 
 void RegKey::setDword(const std::string& name, uint32_t value) const {
-  const std::wstring wide = wideName("set dword value", name);
+  const std::wstring wide = wideName(VEX_HERE, "set dword value", name);
   const LONG result = RegSetValueExW(handle(), wide.c_str(), 0, REG_DWORD,
                                      reinterpret_cast<const BYTE*>(&value), sizeof value);
-  if (result != ERROR_SUCCESS) throw regError("set dword value", name, result);
+  if (result != ERROR_SUCCESS) throw regError(VEX_HERE, "set dword value", name, result);
 }
 
 void RegKey::setString(const std::string& name, const std::string& value) const {
-  const std::wstring wide = wideName("set string value", name);
+  const std::wstring wide = wideName(VEX_HERE, "set string value", name);
   const std::wstring text = tstrings::toUtf16(value);
   if (text.empty() && !value.empty()) {
-    throw regError("set string value", name, static_cast<LONG>(ERROR_NO_UNICODE_TRANSLATION));
+    throw regError(VEX_HERE, "set string value", name,
+                   static_cast<LONG>(ERROR_NO_UNICODE_TRANSLATION));
   }
   const LONG result =
       RegSetValueExW(handle(), wide.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                      static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-  if (result != ERROR_SUCCESS) throw regError("set string value", name, result);
+  if (result != ERROR_SUCCESS) throw regError(VEX_HERE, "set string value", name, result);
 }
 
 void RegKey::setBinary(const std::string& name, const std::vector<unsigned char>& value) const {
-  const std::wstring wide = wideName("set binary value", name);
+  const std::wstring wide = wideName(VEX_HERE, "set binary value", name);
   const LONG result = RegSetValueExW(handle(), wide.c_str(), 0, REG_BINARY, value.data(),
                                      static_cast<DWORD>(value.size()));
-  if (result != ERROR_SUCCESS) throw regError("set binary value", name, result);
+  if (result != ERROR_SUCCESS) throw regError(VEX_HERE, "set binary value", name, result);
 }
 
 std::vector<std::string> RegKey::enumSubkeys() const {
@@ -188,23 +193,34 @@ std::vector<std::string> RegKey::enumSubkeys() const {
     const LONG result =
         RegEnumKeyExW(handle(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
     if (result == ERROR_NO_MORE_ITEMS) break;
-    if (result != ERROR_SUCCESS) throw regError("enum subkeys", std::to_string(index + 1), result);
+    if (result != ERROR_SUCCESS) {
+      throw regError(VEX_HERE, "enum subkeys", std::to_string(index + 1), result);
+    }
     names.push_back(tstrings::toUtf8(name, length));
   }
   return names;
 }
 
+bool RegKey::isEmpty() const {
+  DWORD subkeys = 0, values = 0;
+  const LONG result = RegQueryInfoKeyW(handle(), nullptr, nullptr, nullptr, &subkeys, nullptr,
+                                       nullptr, &values, nullptr, nullptr, nullptr, nullptr);
+  if (result != ERROR_SUCCESS) throw regError(VEX_HERE, "query key info", "", result);
+  return subkeys == 0 && values == 0;
+}
+
 void RegKey::deleteValue(const std::string& name) const {
-  const std::wstring wide = wideName("delete value", name);
+  const std::wstring wide = wideName(VEX_HERE, "delete value", name);
   const LONG result = RegDeleteValueW(handle(), wide.c_str());
-  if (result != ERROR_SUCCESS) throw regError("delete value", name, result);
+  if (result != ERROR_SUCCESS) throw regError(VEX_HERE, "delete value", name, result);
 }
 
 void RegKey::deleteSubkey(const std::string& subkey) const {
   // An empty name would mean this key itself.
-  if (subkey.empty())
-    throw regError("delete key", subkey, static_cast<LONG>(ERROR_INVALID_PARAMETER));
-  const std::wstring wide = wideName("delete key", subkey);
+  if (subkey.empty()) {
+    throw regError(VEX_HERE, "delete key", subkey, static_cast<LONG>(ERROR_INVALID_PARAMETER));
+  }
+  const std::wstring wide = wideName(VEX_HERE, "delete key", subkey);
   LONG result;
   if (view_ == 0) {
     result = RegDeleteKeyW(handle(), wide.c_str());
@@ -217,5 +233,5 @@ void RegKey::deleteSubkey(const std::string& subkey) const {
     result = deleteKeyEx ? deleteKeyEx()(handle(), wide.c_str(), view_, 0)
                          : RegDeleteKeyW(handle(), wide.c_str());
   }
-  if (result != ERROR_SUCCESS) throw regError("delete key", subkey, result);
+  if (result != ERROR_SUCCESS) throw regError(VEX_HERE, "delete key", subkey, result);
 }

@@ -1,5 +1,6 @@
-// A registry key in a chosen view. Every failure throws a plain
-// std::runtime_error "<operation> (<key or value>) error: <code>", e.g.
+// A registry key in a chosen view. Every failure throws VexError<RegError>
+// from the operation that failed, whose message is
+// "<operation> (<key or value>) error: <code>", e.g.
 // "open key (SOFTWARE\Classes\Foo) error: 2" or
 // "query dword value (Count) error: wrong type".
 //
@@ -10,12 +11,26 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+class RegError : public std::runtime_error {
+ public:
+  RegError(const std::string& message, LONG code) : std::runtime_error(message), code_(code) {}
+  // The system's code; 0 for a value of the wrong type or size.
+  LONG code() const { return code_; }
+
+ private:
+  LONG code_;
+};
+
 class RegKey {
  public:
-  enum Mode { Read = 0, Write = 1 };
+  // Read opens an existing key for reading; Write opens it for reading and
+  // writing and creates it (and its parents) when missing; Modify opens an
+  // existing key for reading and writing.
+  enum Mode { Read = 0, Write = 1, Modify = 2 };
 
   struct Value {
     std::vector<unsigned char> data;  // string data as the registry keeps it: UTF-16
@@ -31,8 +46,7 @@ class RegKey {
   RegKey(const RegKey&) = delete;
   RegKey& operator=(const RegKey&) = delete;
 
-  // The subkey in this key's view, owned by the result. Read opens an
-  // existing key; Write also creates a missing one (and its parents).
+  // The subkey in this key's view, owned by the result.
   RegKey open(const std::string& subkey, Mode mode = Read) const;
   // The subkey can be opened for reading; never throws.
   bool exists(const std::string& subkey) const;
@@ -51,6 +65,8 @@ class RegKey {
 
   // Names of the subkeys, in the order the system gives them.
   std::vector<std::string> enumSubkeys() const;
+  // The key has neither subkeys nor values; "query key info" on failure.
+  bool isEmpty() const;
 
   // Removes a value; "delete value (<name>) error: <code>" on failure.
   void deleteValue(const std::string& name) const;

@@ -19,11 +19,14 @@ void setRaw(const RegKey& key, const char* name, DWORD type, const void* data, D
                                           static_cast<const BYTE*>(data), size));
 }
 
+// The error's own text, without the throw site before it.
 std::string errorOf(const std::function<void()>& call) {
   try {
     call();
-  } catch (const std::runtime_error& e) {
-    return e.what();
+  } catch (const RegError& e) {
+    const std::string text = e.what();
+    const std::size_t site = text.find("(): ");
+    return site == std::string::npos ? "no throw site: " + text : text.substr(site + 4);
   }
   return "no error";
 }
@@ -130,6 +133,23 @@ TEST(RegKeyTest, FailuresNameTheOperationAndTheValue) {
   };
   for (const Case& c : cases) EXPECT_EQ(c.error, errorOf(c.call));
 
+  // The throw site is the operation that failed; the code is the system's,
+  // 0 for a value of the wrong kind.
+  try {
+    key.queryDword("Nothing");
+    ADD_FAILURE() << "no error";
+  } catch (const RegError& e) {
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, e.code());
+    EXPECT_NE(std::string::npos, std::string(e.what()).find(" at RegKey::queryValue(): "))
+        << e.what();
+  }
+  try {
+    key.queryString("Number");
+    ADD_FAILURE() << "no error";
+  } catch (const RegError& e) {
+    EXPECT_EQ(0, e.code());
+  }
+
   // The forgiving forms.
   EXPECT_EQ("fallback", key.queryString("Number", "fallback"));
   EXPECT_EQ("fallback", key.queryString("Nothing", "fallback"));
@@ -139,14 +159,29 @@ TEST(RegKeyTest, FailuresNameTheOperationAndTheValue) {
   EXPECT_FALSE(unbound.exists("Software"));
 }
 
-TEST(RegKeyTest, EnumeratesSubkeys) {
+TEST(RegKeyTest, ModifyOpensOnlyWhatExists) {
+  ScratchRegistryKey scratch;
+  EXPECT_EQ("open key (" + scratch.path() + "\\new) error: 2",
+            errorOf([&] { HKCU.open(scratch.path() + "\\new", RegKey::Modify); }));
+  EXPECT_FALSE(HKCU.exists(scratch.path() + "\\new"));
+  RegKey key = HKCU.open(scratch.path(), RegKey::Modify);
+  key.setString("Written", "yes");
+  EXPECT_EQ("yes", HKCU.open(scratch.path()).queryString("Written"));
+}
+
+TEST(RegKeyTest, EnumeratesSubkeysAndTellsEmptiness) {
   ScratchRegistryKey scratch;
   RegKey key = HKCU.open(scratch.path(), RegKey::Write);
+  EXPECT_TRUE(key.isEmpty());
+  key.setDword("Value", 1);
+  EXPECT_FALSE(key.isEmpty());
+  key.deleteValue("Value");
   EXPECT_TRUE(key.enumSubkeys().empty());
   for (const char* name : {"one", "two", "three"}) key.open(name, RegKey::Write);
   std::vector<std::string> names = key.enumSubkeys();
   std::sort(names.begin(), names.end());
   EXPECT_EQ((std::vector<std::string>{"one", "three", "two"}), names);
+  EXPECT_FALSE(key.isEmpty());
 }
 
 TEST(RegKeyTest, EachRootKeepsItsView) {

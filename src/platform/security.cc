@@ -1,5 +1,6 @@
 #include "platform/security.h"
 
+#include <aclapi.h>
 #include <sddl.h>
 
 #include "platform/sys_error.h"
@@ -35,4 +36,59 @@ std::vector<BYTE> processUserSid() {
     VEX_THROW_SYS(SYS_API(CopySid), "CopySid failed", GetLastError());
   }
   return sid;
+}
+
+FileSecurityFacts fileSecurityFacts(HANDLE file) {
+  FileSecurityFacts facts;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file, &info)) {
+    VEX_THROW_SYS(SYS_API(GetFileInformationByHandle), "GetFileInformationByHandle failed",
+                  GetLastError());
+  }
+  facts.reparsePoint = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const DWORD result =
+      GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                      &owner, nullptr, &dacl, nullptr, &descriptor);
+  if (result != ERROR_SUCCESS) {
+    VEX_THROW_SYS(SYS_API(GetSecurityInfo), "GetSecurityInfo failed", result);
+  }
+  AutoLocalMemory holder(descriptor);
+  if (owner != nullptr) facts.owner = sidText(owner);
+  facts.hasAccessList = dacl != nullptr;
+  for (DWORD i = 0; dacl != nullptr && i < dacl->AceCount; ++i) {
+    void* ace = nullptr;
+    if (!GetAce(dacl, i, &ace)) VEX_THROW_SYS(SYS_API(GetAce), "GetAce failed", GetLastError());
+    const auto* header = static_cast<const ACE_HEADER*>(ace);
+    AccessEntry entry;
+    entry.inheritOnly = (header->AceFlags & INHERIT_ONLY_ACE) != 0;
+    switch (header->AceType) {
+      case ACCESS_ALLOWED_ACE_TYPE:
+      case ACCESS_ALLOWED_CALLBACK_ACE_TYPE: {
+        // Both share this layout.
+        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+        entry.mask = allowed->Mask;
+        entry.sid = sidText(&allowed->SidStart);
+        break;
+      }
+      case ACCESS_ALLOWED_OBJECT_ACE_TYPE:
+      case ACCESS_ALLOWED_CALLBACK_OBJECT_ACE_TYPE:
+        entry.mask = static_cast<ACCESS_ALLOWED_OBJECT_ACE*>(ace)->Mask;
+        entry.sidKnown = false;
+        break;
+      default:  // entries that deny or audit
+        entry.allows = false;
+        break;
+    }
+    facts.entries.push_back(entry);
+  }
+  return facts;
+}
+
+std::string processUserSidText() {
+  std::vector<BYTE> user = processUserSid();
+  return sidText(user.data());
 }

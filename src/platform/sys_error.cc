@@ -2,6 +2,7 @@
 
 #include "core/base/tstrings.h"
 #include "platform/tstrings_win.h"
+#include "platform/win_handles.h"
 
 std::string errorDescription(DWORD code, HMODULE module) {
   DWORD flags =
@@ -10,24 +11,14 @@ std::string errorDescription(DWORD code, HMODULE module) {
   wchar_t* buffer = nullptr;
   DWORD length =
       FormatMessageW(flags, module, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  if (length == 0 || buffer == nullptr) {
-    if (buffer != nullptr) LocalFree(buffer);
-    return "No description available";
-  }
+  const AutoLocalMemory holder(buffer);
+  if (length == 0 || buffer == nullptr) return "No description available";
   for (DWORD i = 0; i < length; ++i) {
     if (buffer[i] < 32) buffer[i] = L' ';
   }
   // Cut trailing blanks and full stops, never the first character.
   while (length > 1 && (buffer[length - 1] <= L' ' || buffer[length - 1] == L'.')) --length;
-  std::string text;
-  try {
-    text = tstrings::toUtf8(buffer, length);
-  } catch (...) {
-    LocalFree(buffer);
-    throw;
-  }
-  LocalFree(buffer);
-  return text;
+  return tstrings::toUtf8(buffer, length);
 }
 
 std::string sysErrorText(DWORD code, HMODULE module) {
@@ -65,4 +56,4 @@ std::string makeMessage(const char* header, const void* api, const std::string& 
 }
 
 SysError::SysError(const void* api, const std::string& context, DWORD code, const char* header)
-    : std::runtime_error(makeMessage(header, api, context, code)) {}
+    : std::runtime_error(makeMessage(header, api, context, code)), code_(code) {}

@@ -32,6 +32,10 @@ class SysError : public std::runtime_error {
  public:
   SysError(const void* api, const std::string& context, DWORD code,
            const char* header = "System error");
+  DWORD code() const { return code_; }
+
+ private:
+  DWORD code_;
 };
 
 // The address of a Windows function, for SysError.

@@ -28,3 +28,15 @@ void closeRegHandle(HKEY key) {
 void freeLocalMemory(HLOCAL memory) {
   if (memory != nullptr) LocalFree(memory);
 }
+
+void releaseCryptContext(HCRYPTPROV provider) {
+  if (provider != 0 && !CryptReleaseContext(provider, 0)) {
+    LOG_LAST_ERROR_AS("releaseCryptContext", "CryptReleaseContext");
+  }
+}
+
+void destroyCryptHash(HCRYPTHASH hash) {
+  if (hash != 0 && !CryptDestroyHash(hash)) {
+    LOG_LAST_ERROR_AS("destroyCryptHash", "CryptDestroyHash");
+  }
+}

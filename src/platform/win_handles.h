@@ -2,6 +2,8 @@
 #pragma once
 
 #include <windows.h>
+
+#include <wincrypt.h>
 #include <wininet.h>
 
 #include <utility>
@@ -45,6 +47,12 @@ inline bool isValidHandle(HANDLE handle) {
 }
 
 // Memory the system allocated with LocalAlloc for the caller (SID texts,
-// security descriptors, argument lists).
+// security descriptors, argument lists, message texts).
 void freeLocalMemory(HLOCAL memory);
 using AutoLocalMemory = WinAutoHandle<HLOCAL, freeLocalMemory>;
+
+// A cryptographic provider context and a hash object of CryptoAPI.
+void releaseCryptContext(HCRYPTPROV provider);
+void destroyCryptHash(HCRYPTHASH hash);
+using AutoCryptContext = WinAutoHandle<HCRYPTPROV, releaseCryptContext>;
+using AutoCryptHash = WinAutoHandle<HCRYPTHASH, destroyCryptHash>;

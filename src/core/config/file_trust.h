@@ -6,7 +6,8 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
+
+#include "core/base/file_security.h"
 
 namespace install_config {
 
@@ -25,21 +26,6 @@ constexpr uint32_t kWritingRights = 0x00000002u     // FILE_WRITE_DATA
                                     | 0x00080000u   // WRITE_OWNER
                                     | 0x10000000u   // GENERIC_ALL
                                     | 0x40000000u;  // GENERIC_WRITE
-
-struct AccessEntry {
-  bool allows = true;        // an access-allowed entry (else one that denies or audits)
-  bool inheritOnly = false;  // applies to children only, not to the file
-  bool sidKnown = true;      // false for entry layouts whose account is not read
-  uint32_t mask = 0;
-  std::string sid;
-};
-
-struct FileSecurityFacts {
-  bool reparsePoint = false;
-  std::string owner;
-  bool hasAccessList = true;  // false: no DACL, everyone has every right
-  std::vector<AccessEntry> entries;
-};
 
 // Empty when only trusted accounts (the administrators, the system, the
 // installer service, `currentUserSid`) own and can write the file; else why
