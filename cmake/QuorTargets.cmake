@@ -13,6 +13,11 @@ if(QUOR_WARNINGS_AS_ERRORS)
   target_compile_options(quor_options INTERFACE $<$<COMPILE_LANGUAGE:C,CXX>:-Werror>)
 endif()
 
+# The launcher's resource ids (resources/resource_ids.h), shared by the
+# resource script, the code and the tests.
+add_library(quor_resource_ids INTERFACE)
+target_include_directories(quor_resource_ids INTERFACE ${QUOR_SOURCE_DIR}/resources)
+
 if(WIN32)
   # Wide and narrow Windows calls are chosen explicitly; UNICODE stays off.
   target_compile_definitions(quor_options INTERFACE

@@ -95,7 +95,7 @@ bool SystemEnvironment::readAuVersion(std::string& version) {
 int SystemEnvironment::loadConfiguration() {
   // A configuration that cannot even be built is an internal failure, not an
   // administrator's error: it ends the run through the driver's handler.
-  config_ = std::make_unique<install_config::InstallConfigData>(*configPlatform_);
+  config_ = std::make_unique<install_config::InstallConfigData>(*configPlatform_, *configPlatform_);
   const std::wstring commandLine = GetCommandLineW();
   return config_->LoadConfigSettings(std::u16string(commandLine.begin(), commandLine.end()));
 }

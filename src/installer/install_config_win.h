@@ -13,7 +13,7 @@
 
 namespace install_config {
 
-class WindowsConfigPlatform : public ConfigPlatform {
+class WindowsConfigPlatform : public ConfigPlatform, public MessageSink {
  public:
   // `instance` holds the string tables of the messages.
   explicit WindowsConfigPlatform(HINSTANCE instance);

@@ -193,7 +193,7 @@ TEST(WindowsInstallConfigTest, SourcesExportAndRestoreOnWindows) {
   const std::string install = dir.file("install.cfg");
   writeFile(install, "SPONSORS=Disable\r\nINSTALLDIR=C:\\From File\r\n");
   {
-    InstallConfigData data(platform, runtime);
+    InstallConfigData data(platform, platform, runtime);
     const std::wstring line = tstrings::toUtf16("quor-setup.exe /s \"INSTALLCFG=" + install +
                                                 "\" AUTO_UPDATE=Disable /qn");
     ASSERT_EQ(0, data.LoadConfigSettings(std::u16string(line.begin(), line.end())));
@@ -212,7 +212,7 @@ TEST(WindowsInstallConfigTest, SourcesExportAndRestoreOnWindows) {
   }
   // The file written is read by the next run.
   writeFile(runtime, "AUTO_UPDATE=Disable\r\n");
-  InstallConfigData next(platform, runtime);
+  InstallConfigData next(platform, platform, runtime);
   ASSERT_EQ(0, next.LoadConfigSettings(u"quor-setup.exe /s"));
   EXPECT_FALSE(next.isEnabled(kAutoUpdate));
   EXPECT_EQ(ExportOutcome::NothingNew, next.exportRuntimeConfig());

@@ -1,6 +1,7 @@
 #include "core/config/config_messages.h"
 
 #include "core/base/log.h"
+#include "resource_ids.h"
 
 namespace install_config {
 
@@ -9,35 +10,35 @@ CodeMessage messageForCode(int code) {
     case 0:
       return {MessageKind::None, 0};
     case 200:
-      return {MessageKind::Box, 3082};
+      return {MessageKind::Box, IDS_CONFIG_INTERNAL_ERROR};
     case 300:
-      return {MessageKind::LogOnly, 3086};
+      return {MessageKind::LogOnly, IDS_ERROR_INVALID_PARAMETER};
     case 304:
-      return {MessageKind::Box, 3075};
+      return {MessageKind::Box, IDS_CONFIG_CANNOT_OPEN};
     case 305:
-      return {MessageKind::Box, 3078};
+      return {MessageKind::Box, IDS_CONFIG_PERMISSIONS};
     case 306:
-      return {MessageKind::Box, 3080};
+      return {MessageKind::Box, IDS_CONFIG_WRITE_FAILED};
     case 307:
-      return {MessageKind::Box, 3081};
+      return {MessageKind::Box, IDS_CONFIG_READ_ERROR};
     case 308:
-      return {MessageKind::LogOnly, 3083};
+      return {MessageKind::LogOnly, IDS_ERROR_RENAME_MESSAGE};
     case 309:
-      return {MessageKind::LogOnly, 3084};
+      return {MessageKind::LogOnly, IDS_ERROR_REMOVE_MESSAGE};
     case 310:
-      return {MessageKind::Box, 3074};
+      return {MessageKind::Box, IDS_CONFIG_PATH_TOO_LONG};
     case 311:
-      return {MessageKind::Box, 3077};
+      return {MessageKind::Box, IDS_CONFIG_INVALID_PATH};
     case 312:
-      return {MessageKind::Box, 3087};
+      return {MessageKind::Box, IDS_CONFIG_PATH_NOT_PLAIN_TEXT};
     case 313:
-      return {MessageKind::Box, kMessageMalformed};
+      return {MessageKind::Box, IDS_CONFIG_MALFORMED};
     case 314:
-      return {MessageKind::Box, 3076};
+      return {MessageKind::Box, IDS_CONFIG_NOT_PLAIN_TEXT};
     case 315:
-      return {MessageKind::Box, 3088};
+      return {MessageKind::Box, IDS_CONFIG_TOO_LONG};
     case kRejectedArguments:
-      return {MessageKind::Box, 3089};
+      return {MessageKind::Box, IDS_CONFIG_SWITCH_ERRORS};
     default:
       return {MessageKind::Unknown, 0};
   }
@@ -80,7 +81,8 @@ std::string fillMessage(const std::string& format, const std::string& first,
 
 void showConfigError(MessageSink& sink, unsigned id, bool silent, const std::string& first,
                      const std::string& second) {
-  const std::string title = cutToCharacters(sink.loadString(kMessageTitle), kTitleBufferSize - 1);
+  const std::string title =
+      cutToCharacters(sink.loadString(IDS_CONFIG_ERROR_TITLE), kTitleBufferSize - 1);
   const std::string format = cutToCharacters(sink.loadString(id), kMessageBufferSize - 1);
   const std::string message = fillMessage(format, first, second);
   QLOG(Info) << message;

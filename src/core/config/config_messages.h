@@ -12,10 +12,6 @@ namespace install_config {
 // Result code of rejected arguments and unsupported keys.
 constexpr int kRejectedArguments = 3090;
 
-// String table entries.
-constexpr unsigned kMessageTitle = 3073;
-constexpr unsigned kMessageMalformed = 3079;
-
 // Buffer sizes of the texts, in characters (with the terminating NUL).
 constexpr std::size_t kTitleBufferSize = 256;
 constexpr std::size_t kMessageBufferSize = 1024;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "resource_ids.h"
+
 #include <memory>
 
 #include "support/log_capture.h"
@@ -10,12 +12,18 @@ namespace {
 
 using namespace install_config;
 
+// How the fake message sinks show a message of the string table.
+std::string tag(unsigned id) { return "[" + std::to_string(id) + "]"; }
+
 // Messages that show where their arguments went.
 class FakeSink : public MessageSink {
  public:
   std::string loadString(unsigned id) override {
-    if (id == kMessageTitle) return "Title";
-    if (id == 3086 || id == 3083 || id == 3084) return "RAW_" + std::to_string(id) + " %s";
+    if (id == IDS_CONFIG_ERROR_TITLE) return "Title";
+    if (id == IDS_ERROR_INVALID_PARAMETER || id == IDS_ERROR_RENAME_MESSAGE ||
+        id == IDS_ERROR_REMOVE_MESSAGE) {
+      return "RAW_" + std::to_string(id) + " %s";
+    }
     return "[" + std::to_string(id) + "] %s|%s";
   }
   void showErrorBox(const std::string& text, const std::string& title) override {
@@ -30,17 +38,28 @@ TEST(MessageForCodeTest, Table) {
     MessageKind kind;
     unsigned id;
   } cases[] = {
-      {0, MessageKind::None, 0},         {200, MessageKind::Box, 3082},
-      {300, MessageKind::LogOnly, 3086}, {304, MessageKind::Box, 3075},
-      {305, MessageKind::Box, 3078},     {306, MessageKind::Box, 3080},
-      {307, MessageKind::Box, 3081},     {308, MessageKind::LogOnly, 3083},
-      {309, MessageKind::LogOnly, 3084}, {310, MessageKind::Box, 3074},
-      {311, MessageKind::Box, 3077},     {312, MessageKind::Box, 3087},
-      {313, MessageKind::Box, 3079},     {314, MessageKind::Box, 3076},
-      {315, MessageKind::Box, 3088},     {3090, MessageKind::Box, 3089},
-      {301, MessageKind::Unknown, 0},    {302, MessageKind::Unknown, 0},
-      {303, MessageKind::Unknown, 0},    {1, MessageKind::Unknown, 0},
-      {-80, MessageKind::Unknown, 0},    {4711, MessageKind::Unknown, 0},
+      {0, MessageKind::None, 0},
+      {200, MessageKind::Box, IDS_CONFIG_INTERNAL_ERROR},
+      {300, MessageKind::LogOnly, IDS_ERROR_INVALID_PARAMETER},
+      {304, MessageKind::Box, IDS_CONFIG_CANNOT_OPEN},
+      {305, MessageKind::Box, IDS_CONFIG_PERMISSIONS},
+      {306, MessageKind::Box, IDS_CONFIG_WRITE_FAILED},
+      {307, MessageKind::Box, IDS_CONFIG_READ_ERROR},
+      {308, MessageKind::LogOnly, IDS_ERROR_RENAME_MESSAGE},
+      {309, MessageKind::LogOnly, IDS_ERROR_REMOVE_MESSAGE},
+      {310, MessageKind::Box, IDS_CONFIG_PATH_TOO_LONG},
+      {311, MessageKind::Box, IDS_CONFIG_INVALID_PATH},
+      {312, MessageKind::Box, IDS_CONFIG_PATH_NOT_PLAIN_TEXT},
+      {313, MessageKind::Box, IDS_CONFIG_MALFORMED},
+      {314, MessageKind::Box, IDS_CONFIG_NOT_PLAIN_TEXT},
+      {315, MessageKind::Box, IDS_CONFIG_TOO_LONG},
+      {3090, MessageKind::Box, IDS_CONFIG_SWITCH_ERRORS},
+      {301, MessageKind::Unknown, 0},
+      {302, MessageKind::Unknown, 0},
+      {303, MessageKind::Unknown, 0},
+      {1, MessageKind::Unknown, 0},
+      {-80, MessageKind::Unknown, 0},
+      {4711, MessageKind::Unknown, 0},
   };
   for (const auto& c : cases) {
     const CodeMessage m = messageForCode(c.code);
@@ -75,25 +94,25 @@ TEST(ReportConfigErrorTest, EachCodeToItsMessageAndArguments) {
                                                                           api.destroyContext);
   const struct {
     int code;
-    const char* logged;  // null: nothing
+    std::string logged;  // empty: nothing
     bool box;
   } cases[] = {
-      {0, nullptr, false},
-      {200, "[3082] C:\\a.cfg|", true},
-      {300, "RAW_3086 %s", false},
-      {304, "[3075] C:\\a.cfg|", true},
-      {305, "[3078] C:\\a.cfg|", true},
-      {306, "[3080] C:\\a.cfg|", true},
-      {307, "[3081] C:\\a.cfg|", true},
-      {308, "RAW_3083 %s", false},
-      {309, "RAW_3084 %s", false},
-      {310, "[3074] C:\\a.cfg|", true},
-      {311, "[3077] C:\\a.cfg|", true},
-      {312, "[3087] C:\\a.cfg|", true},
-      {313, "[3079] C:\\a.cfg|<line number>", true},
-      {314, "[3076] C:\\a.cfg|", true},
-      {315, "[3088] C:\\a.cfg|", true},
-      {3090, "[3089] C:\\a.cfg|", true},
+      {0, "", false},
+      {200, tag(IDS_CONFIG_INTERNAL_ERROR) + " C:\\a.cfg|", true},
+      {300, "RAW_" + std::to_string(IDS_ERROR_INVALID_PARAMETER) + " %s", false},
+      {304, tag(IDS_CONFIG_CANNOT_OPEN) + " C:\\a.cfg|", true},
+      {305, tag(IDS_CONFIG_PERMISSIONS) + " C:\\a.cfg|", true},
+      {306, tag(IDS_CONFIG_WRITE_FAILED) + " C:\\a.cfg|", true},
+      {307, tag(IDS_CONFIG_READ_ERROR) + " C:\\a.cfg|", true},
+      {308, "RAW_" + std::to_string(IDS_ERROR_RENAME_MESSAGE) + " %s", false},
+      {309, "RAW_" + std::to_string(IDS_ERROR_REMOVE_MESSAGE) + " %s", false},
+      {310, tag(IDS_CONFIG_PATH_TOO_LONG) + " C:\\a.cfg|", true},
+      {311, tag(IDS_CONFIG_INVALID_PATH) + " C:\\a.cfg|", true},
+      {312, tag(IDS_CONFIG_PATH_NOT_PLAIN_TEXT) + " C:\\a.cfg|", true},
+      {313, tag(IDS_CONFIG_MALFORMED) + " C:\\a.cfg|<line number>", true},
+      {314, tag(IDS_CONFIG_NOT_PLAIN_TEXT) + " C:\\a.cfg|", true},
+      {315, tag(IDS_CONFIG_TOO_LONG) + " C:\\a.cfg|", true},
+      {3090, tag(IDS_CONFIG_SWITCH_ERRORS) + " C:\\a.cfg|", true},
       {4711, "Unknown Error code 4711", false},
   };
   for (bool silent : {false, true}) {
@@ -103,7 +122,7 @@ TEST(ReportConfigErrorTest, EachCodeToItsMessageAndArguments) {
       EXPECT_EQ(c.code == 0, reportConfigError(c.code, context.get(), sink, "C:\\a.cfg", silent))
           << c.code;
       const auto records = log.records();
-      if (c.logged == nullptr) {
+      if (c.logged.empty()) {
         EXPECT_TRUE(records.empty()) << c.code;
       } else {
         ASSERT_EQ(1u, records.size()) << c.code;
@@ -111,8 +130,7 @@ TEST(ReportConfigErrorTest, EachCodeToItsMessageAndArguments) {
         EXPECT_EQ("INFO", records[0].level);
       }
       if (c.box && !silent) {
-        EXPECT_EQ(std::vector<std::string>{std::string("Title: ") + c.logged}, sink.boxes)
-            << c.code;
+        EXPECT_EQ(std::vector<std::string>{"Title: " + c.logged}, sink.boxes) << c.code;
       } else {
         EXPECT_TRUE(sink.boxes.empty()) << c.code;
       }
@@ -129,11 +147,12 @@ TEST(ReportConfigErrorTest, MalformedNamesTheFirstRefusedLine) {
   test_support::ScopedLogCapture log;
   FakeSink sink;
   EXPECT_FALSE(reportConfigError(313, context.get(), sink, "C:\\runtime.cfg", false));
-  EXPECT_EQ(std::vector<std::string>{"Title: [3079] C:\\runtime.cfg|3"}, sink.boxes);
-  EXPECT_TRUE(log.contains("[3079] C:\\runtime.cfg|3"));
+  EXPECT_EQ(std::vector<std::string>{"Title: " + tag(IDS_CONFIG_MALFORMED) + " C:\\runtime.cfg|3"},
+            sink.boxes);
+  EXPECT_TRUE(log.contains(tag(IDS_CONFIG_MALFORMED) + " C:\\runtime.cfg|3"));
   // Without a configuration to ask, the line is a placeholder.
   EXPECT_FALSE(reportConfigError(313, nullptr, sink, "x", true));
-  EXPECT_TRUE(log.contains("[3079] x|<line number>"));
+  EXPECT_TRUE(log.contains(tag(IDS_CONFIG_MALFORMED) + " x|<line number>"));
 }
 
 }  // namespace

@@ -31,10 +31,6 @@ const settings::FixedValue kSecurityLevels[] = {
 const StringKey kDirectoryKeys[] = {kInstallDir, kInstallCfg, kInstallDirPubQpk, kUsageTrackerCfg,
                                     kDeploymentRuleSet};
 
-constexpr char kSilentSwitch[] = "/s";
-constexpr char kDownloadSwitch[] = "-download";
-constexpr char kLogSwitch[] = "/l";
-
 struct BuilderDeleter {
   void operator()(settings::ValidatorBuilder* builder) const {
     api().destroyValidatorBuilder(builder);
@@ -117,8 +113,9 @@ std::vector<std::string> ConfigSource::keys() const {
 
 // --- InstallConfigData ----------------------------------------------------
 
-InstallConfigData::InstallConfigData(ConfigPlatform& platform, std::string runtimeConfigPath)
-    : platform_(platform), runtimeConfigPath_(std::move(runtimeConfigPath)) {
+InstallConfigData::InstallConfigData(ConfigPlatform& platform, MessageSink& messages,
+                                     std::string runtimeConfigPath)
+    : platform_(platform), messages_(messages), runtimeConfigPath_(std::move(runtimeConfigPath)) {
   std::unique_ptr<settings::ValidatorBuilder, BuilderDeleter> builder(
       api().createValidatorBuilder());
   std::unique_ptr<settings::KeyMapList, KeyMapListDeleter> keyMap(api().createKeyMapList());
@@ -164,8 +161,8 @@ InstallConfigData::InstallConfigData(ConfigPlatform& platform, std::string runti
   }
 
   // Typed by the validator, so that the defaults read as numbers.
-  QLOGF(Info, "Default config settings are: \n%s", kDefaultsText);
-  check(working_->loadText(kDefaultsText));
+  QLOGF(Info, "Default config settings are: \n%s", defaultsText().c_str());
+  check(working_->loadText(defaultsText()));
 }
 
 InstallConfigData::~InstallConfigData() = default;
@@ -313,7 +310,7 @@ int InstallConfigData::importArguments(ConfigSource& source,
       continue;
     }
     if (descriptor->has(kInstallerSwitch)) {
-      if (std::string(descriptor->name) == kLogSwitch) {
+      if (descriptor->kind == KeyKind::Switch && descriptor->index == kLogSwitch) {
         if (i + 1 >= arguments.size()) {
           QLOGF(Error, "arg %s is incorrect", argument.c_str());
           reject(argument, settings::kTextHadErrors);
@@ -421,6 +418,8 @@ int InstallConfigData::getInt(const std::string& key) const {
 
 bool InstallConfigData::isPresent(const std::string& key) const { return working_->isPresent(key); }
 
+bool InstallConfigData::isPresent(Switch key) const { return isPresent(switchName(key)); }
+
 bool InstallConfigData::isSilent() const {
   if (isPresent(kSilentSwitch) || isPresent(kDownloadSwitch)) return true;
   try {
@@ -481,7 +480,7 @@ void InstallConfigData::restoreRuntimeConfig() {
 bool InstallConfigData::reportConfigError(int code, const ConfigSource* source,
                                           const std::string& text, bool silent) {
   return install_config::reportConfigError(code, source != nullptr ? source->context() : nullptr,
-                                           platform_, text, silent);
+                                           messages_, text, silent);
 }
 
 }  // namespace install_config

@@ -20,8 +20,12 @@
 
 namespace install_config {
 
-// What the configuration needs from the system.
-class ConfigPlatform : public MessageSink {
+// What the configuration needs from the system. Its messages go to a
+// MessageSink, the launcher's user interface.
+class ConfigPlatform {
+ public:
+  virtual ~ConfigPlatform() = default;
+
  public:
   // The arguments of a command line (UTF-8), the program first; false, the
   // failure logged, when it cannot be split.
@@ -80,7 +84,8 @@ class InstallConfigData {
   // loads the defaults. `runtimeConfigPath` replaces the machine-wide file
   // (tests); empty means the file the settings library names. Throws
   // settings::Exception when the library refuses a step.
-  explicit InstallConfigData(ConfigPlatform& platform, std::string runtimeConfigPath = {});
+  InstallConfigData(ConfigPlatform& platform, MessageSink& messages,
+                    std::string runtimeConfigPath = {});
   ~InstallConfigData();
   InstallConfigData(const InstallConfigData&) = delete;
   InstallConfigData& operator=(const InstallConfigData&) = delete;
@@ -104,7 +109,9 @@ class InstallConfigData {
   int getInt(const std::string& key) const;
   // With or without value.
   bool isPresent(const std::string& key) const;
-  // "/s", "-download" or INSTALL_SILENT enabled.
+  bool isPresent(Switch key) const;
+  // The one rule of a silent run: "/s", "-download" or INSTALL_SILENT
+  // enabled. A silent run shows no dialog and no box.
   bool isSilent() const;
   // Always false in this launcher; logged.
   bool IsInstallerEnterprise() const;
@@ -149,6 +156,7 @@ class InstallConfigData {
   };
 
   ConfigPlatform& platform_;
+  MessageSink& messages_;
   // Declared before the configurations, which use them until they go.
   std::unique_ptr<settings::Validator, ValidatorDeleter> validator_;
   std::unique_ptr<settings::KeyMapper, KeyMapperDeleter> keyMapper_;

@@ -14,7 +14,7 @@
 
 namespace {
 
-class FuzzPlatform : public install_config::ConfigPlatform {
+class FuzzPlatform : public install_config::ConfigPlatform, public install_config::MessageSink {
  public:
   explicit FuzzPlatform(std::string runtime) : runtime_(std::move(runtime)) {}
   bool splitCommandLine(const std::u16string&, std::vector<std::string>&) override { return false; }
@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   FuzzPlatform platform(pieces[0]);
   pieces[0] = "quor-setup.exe";
-  install_config::InstallConfigData config(platform, "C:\\fuzz\\quor.settings.cfg");
+  install_config::InstallConfigData config(platform, platform, "C:\\fuzz\\quor.settings.cfg");
   if (config.loadArguments(pieces) != 0) return 0;
 
   config.isSilent();

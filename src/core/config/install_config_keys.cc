@@ -8,107 +8,126 @@ namespace {
 constexpr unsigned P = kPersisted;
 constexpr unsigned I = kInstallerProperty;
 constexpr unsigned S = kInstallerSwitch;
+constexpr unsigned Sw = kCommandLineSwitch;
 
-const char* const kBoolKeys[kBoolKeyCount] = {
-    "INSTALL_SILENT",
-    "STATIC",
-    "AUTO_UPDATE",
-    "SPONSORS",
-    "WEB_QUOR",
-    "WEB_ANALYTICS",
-    "EULA",
-    "OEMUPDATE",
-    "DYNAMICBASELINEOFF",
-    "NO_VERIFY",
-    "REPAIRMODE",
-    "LAUNCHEDFROMQBT",
-    "FAMILYUPGRADE",
-    "RUNONCE",
-    "PIP",
-    "REINSTALL_NO_PROMPT",
-    "NOSTARTMENU",
-    "TEST_FINAL_DIALOG",
-    "TEST_PROGRESS_DIALOG",
-    "TEST_WELCOME_DIALOG",
-    "TEST_CHANGE_DIALOG",
-    "TEST_SETUPERROR_DIALOG",
-    "TEST_ERRORHELP_DIALOG",
-    "TEST_RETRYSPLASH_DIALOG",
-};
+constexpr KeyKind B = KeyKind::Bool;
+constexpr KeyKind T = KeyKind::String;
+constexpr KeyKind N = KeyKind::Int;
+constexpr KeyKind W = KeyKind::Switch;
 
-const char* const kStringKeys[kStringKeyCount] = {
-    "INSTALLDIR",  "INSTALLCFG",       "/INSTALLDIRPUBQPK",   "COUNTRYOVERRIDE",
-    "/installurl", "/installmethod",   "SPONSORPREF",         "ADDLOCAL",
-    "REBOOT",      "USAGETRACKER_CFG", "DEPLOYMENT_RULE_SET", "MSI_CMDLINE",
-    "CMDLINE",
-};
-
-const char* const kIntKeys[kIntKeyCount] = {"WEB_QUOR_SECURITY_LEVEL", "/lang",
-                                            "TEST_CONFIG_FILE_ERRORS"};
-
-// Descriptor order (NOSTARTMENU closes the Boolean keys here, unlike in the
-// index table).
+// The one key table, in descriptor order. NOSTARTMENU closes the Boolean
+// keys here although its index comes before the test switches', and
+// /INSTALLDIRPUBQPK comes before INSTALLCFG.
 const std::vector<KeyDescriptor>& descriptors() {
   static const std::vector<KeyDescriptor> list = {
-      {"INSTALL_SILENT", P | I},
-      {"STATIC", I},
-      {"AUTO_UPDATE", P | I},
-      {"SPONSORS", P | I},
-      {"WEB_QUOR", I},
-      {"WEB_ANALYTICS", P | I},
-      {"EULA", P | I},
-      {"OEMUPDATE", I},
-      {"DYNAMICBASELINEOFF", 0},
-      {"NO_VERIFY", 0},
-      {"REPAIRMODE", I},
-      {"LAUNCHEDFROMQBT", 0},
-      {"FAMILYUPGRADE", 0},
-      {"RUNONCE", 0},
-      {"PIP", I},
-      {"REINSTALL_NO_PROMPT", I},
-      {"TEST_FINAL_DIALOG", 0},
-      {"TEST_PROGRESS_DIALOG", 0},
-      {"TEST_WELCOME_DIALOG", 0},
-      {"TEST_CHANGE_DIALOG", 0},
-      {"TEST_SETUPERROR_DIALOG", 0},
-      {"TEST_ERRORHELP_DIALOG", 0},
-      {"TEST_RETRYSPLASH_DIALOG", 0},
-      {"NOSTARTMENU", I},
-      {"INSTALLDIR", I},
-      {"/INSTALLDIRPUBQPK", I},
-      {"INSTALLCFG", I},
-      {"COUNTRYOVERRIDE", 0},
-      {"/installurl", 0},
-      {"/installmethod", I},
-      {"SPONSORPREF", 0},
-      {"ADDLOCAL", S},
-      {"REBOOT", S},
-      {"USAGETRACKER_CFG", I | kReadableFile | kPlainTextFile | kEnterpriseOnly},
-      {"DEPLOYMENT_RULE_SET", I | kReadableFile | kEnterpriseOnly},
-      {"MSI_CMDLINE", 0},
-      {"CMDLINE", 0},
-      {"WEB_QUOR_SECURITY_LEVEL", I},
-      {"/lang", 0},
-      {"TEST_CONFIG_FILE_ERRORS", 0},
-      {"/s", kCommandLineSwitch},
-      {"/h", kCommandLineSwitch},
-      {"-download", kCommandLineSwitch},
-      {"-no_override", kCommandLineSwitch},
-      {"/q", kCommandLineSwitch | S | kPrefixMatch},
-      {"/l", kCommandLineSwitch | S | kPrefixMatch},
+      {"INSTALL_SILENT", P | I, B, kInstallSilent},
+      {"STATIC", I, B, kStatic},
+      {"AUTO_UPDATE", P | I, B, kAutoUpdate},
+      {"SPONSORS", P | I, B, kSponsors},
+      {"WEB_QUOR", I, B, kWebQuor},
+      {"WEB_ANALYTICS", P | I, B, kWebAnalytics},
+      {"EULA", P | I, B, kEula},
+      {"OEMUPDATE", I, B, kOemUpdate},
+      {"DYNAMICBASELINEOFF", 0, B, kDynamicBaselineOff},
+      {"NO_VERIFY", 0, B, kNoVerify},
+      {"REPAIRMODE", I, B, kRepairMode},
+      {"LAUNCHEDFROMQBT", 0, B, kLaunchedFromQbt},
+      {"FAMILYUPGRADE", 0, B, kFamilyUpgrade},
+      {"RUNONCE", 0, B, kRunOnce},
+      {"PIP", I, B, kPip},
+      {"REINSTALL_NO_PROMPT", I, B, kReinstallNoPrompt},
+      {"TEST_FINAL_DIALOG", 0, B, kTestFinalDialog},
+      {"TEST_PROGRESS_DIALOG", 0, B, kTestProgressDialog},
+      {"TEST_WELCOME_DIALOG", 0, B, kTestWelcomeDialog},
+      {"TEST_CHANGE_DIALOG", 0, B, kTestChangeDialog},
+      {"TEST_SETUPERROR_DIALOG", 0, B, kTestSetupErrorDialog},
+      {"TEST_ERRORHELP_DIALOG", 0, B, kTestErrorHelpDialog},
+      {"TEST_RETRYSPLASH_DIALOG", 0, B, kTestRetrySplashDialog},
+      {"NOSTARTMENU", I, B, kNoStartMenu},
+      {"INSTALLDIR", I, T, kInstallDir},
+      {"/INSTALLDIRPUBQPK", I, T, kInstallDirPubQpk},
+      {"INSTALLCFG", I, T, kInstallCfg},
+      {"COUNTRYOVERRIDE", 0, T, kCountryOverride},
+      {"/installurl", 0, T, kInstallUrl},
+      {"/installmethod", I, T, kInstallMethod},
+      {"SPONSORPREF", 0, T, kSponsorPref},
+      {"ADDLOCAL", S, T, kAddLocal},
+      {"REBOOT", S, T, kReboot},
+      {"USAGETRACKER_CFG", I | kReadableFile | kPlainTextFile | kEnterpriseOnly, T,
+       kUsageTrackerCfg},
+      {"DEPLOYMENT_RULE_SET", I | kReadableFile | kEnterpriseOnly, T, kDeploymentRuleSet},
+      {"MSI_CMDLINE", 0, T, kMsiCmdLine},
+      {"CMDLINE", 0, T, kCmdLine},
+      {"WEB_QUOR_SECURITY_LEVEL", I, N, kWebQuorSecurityLevel},
+      {"/lang", 0, N, kLang},
+      {"TEST_CONFIG_FILE_ERRORS", 0, N, kTestConfigFileErrors},
+      {"/s", Sw, W, kSilentSwitch},
+      {"/h", Sw, W, kHideSwitch},
+      {"-download", Sw, W, kDownloadSwitch},
+      {"-no_override", Sw, W, kNoOverrideSwitch},
+      {"/q", Sw | S | kPrefixMatch, W, kQuietSwitch},
+      {"/l", Sw | S | kPrefixMatch, W, kLogSwitch},
   };
   return list;
 }
 
+// The defaults, in the order of the defaults text.
+struct KeyDefault {
+  BoolKey key;
+  const char* value;
+};
+const KeyDefault kDefaults[] = {
+    {kInstallSilent, "Disable"}, {kStatic, "Disable"}, {kAutoUpdate, "Enable"},
+    {kWebAnalytics, "Enable"},   {kEula, "Disable"},   {kSponsors, "Enable"},
+    {kOemUpdate, "Disable"},
+};
+
+// The names of one kind by index.
+template <int Count>
+struct NameTable {
+  explicit NameTable(KeyKind kind) {
+    for (const KeyDescriptor& descriptor : descriptors()) {
+      if (descriptor.kind == kind) names[descriptor.index] = descriptor.name;
+    }
+  }
+  const char* names[Count] = {};
+};
+
 }  // namespace
 
-const char kDefaultsText[] =
-    "INSTALL_SILENT=Disable\nSTATIC=Disable\nAUTO_UPDATE=Enable\nWEB_ANALYTICS=Enable\n"
-    "EULA=Disable\nSPONSORS=Enable\nOEMUPDATE=Disable\n";
+const std::string& defaultsText() {
+  static const std::string text = [] {
+    std::string lines;
+    for (const KeyDefault& entry : kDefaults) {
+      lines += boolKeyName(entry.key);
+      lines += '=';
+      lines += entry.value;
+      lines += '\n';
+    }
+    return lines;
+  }();
+  return text;
+}
 
-const char* boolKeyName(BoolKey key) { return kBoolKeys[key]; }
-const char* stringKeyName(StringKey key) { return kStringKeys[key]; }
-const char* intKeyName(IntKey key) { return kIntKeys[key]; }
+const char* boolKeyName(BoolKey key) {
+  static const NameTable<kBoolKeyCount> table(KeyKind::Bool);
+  return table.names[key];
+}
+
+const char* stringKeyName(StringKey key) {
+  static const NameTable<kStringKeyCount> table(KeyKind::String);
+  return table.names[key];
+}
+
+const char* intKeyName(IntKey key) {
+  static const NameTable<kIntKeyCount> table(KeyKind::Int);
+  return table.names[key];
+}
+
+const char* switchName(Switch key) {
+  static const NameTable<kSwitchCount> table(KeyKind::Switch);
+  return table.names[key];
+}
 
 const std::vector<KeyDescriptor>& keyDescriptors() { return descriptors(); }
 

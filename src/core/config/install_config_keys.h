@@ -21,9 +21,14 @@ enum KeyFlag : unsigned {
   kCommandLineSwitch = 1u << 7,  // one of the six switches: command line only, no value
 };
 
+// Which index table a key belongs to.
+enum class KeyKind { Bool, String, Int, Switch };
+
 struct KeyDescriptor {
   const char* name;
   unsigned flags;
+  KeyKind kind;
+  int index;  // in the enumeration of its kind
 
   bool has(KeyFlag flag) const { return (flags & flag) != 0; }
 };
@@ -78,9 +83,22 @@ enum StringKey : int {
 // Integer keys, read with getIntAt.
 enum IntKey : int { kWebQuorSecurityLevel = 0, kLang, kTestConfigFileErrors, kIntKeyCount };
 
+// The switches of the command line, kept as keys without value.
+enum Switch : int {
+  kSilentSwitch = 0,
+  kHideSwitch,
+  kDownloadSwitch,
+  kNoOverrideSwitch,
+  kQuietSwitch,  // prefix match: "/qn" is "/q"; the argument goes to MSI_CMDLINE
+  kLogSwitch,    // prefix match; the next argument is the installer log path
+  kSwitchCount
+};
+
+// The names, from the one key table.
 const char* boolKeyName(BoolKey key);
 const char* stringKeyName(StringKey key);
 const char* intKeyName(IntKey key);
+const char* switchName(Switch key);
 
 // Every key and switch in the order that governs CMDLINE, the checks and the
 // log tables: the Boolean keys, the text keys, the integer keys, the six
@@ -97,8 +115,9 @@ const KeyDescriptor* findDescriptor(const std::string& name);
 // ":" can only match a switch, one with them only a key.
 const KeyDescriptor* matchArgument(const std::string& argument);
 
-// Loaded into the working configuration before every other source.
-extern const char kDefaultsText[];
+// Loaded into the working configuration before every other source: one
+// "KEY=value" line for each key with a default.
+const std::string& defaultsText();
 
 // What a configuration holds for a key.
 struct KeyState {

@@ -4,107 +4,54 @@
 
 #include <map>
 
+#include "core/base/tstrings.h"
+
 namespace {
 
 using namespace install_config;
 
-std::vector<std::string> namesWith(unsigned flag) {
-  std::vector<std::string> names;
-  for (const KeyDescriptor& d : keyDescriptors()) {
-    if (flag == 0 || (d.flags & flag) != 0) names.push_back(d.name);
-  }
-  return names;
-}
-
-TEST(KeyTablesTest, DescriptorOrderAndFlags) {
-  EXPECT_EQ((std::vector<std::string>{
-                "INSTALL_SILENT",
-                "STATIC",
-                "AUTO_UPDATE",
-                "SPONSORS",
-                "WEB_QUOR",
-                "WEB_ANALYTICS",
-                "EULA",
-                "OEMUPDATE",
-                "DYNAMICBASELINEOFF",
-                "NO_VERIFY",
-                "REPAIRMODE",
-                "LAUNCHEDFROMQBT",
-                "FAMILYUPGRADE",
-                "RUNONCE",
-                "PIP",
-                "REINSTALL_NO_PROMPT",
-                "TEST_FINAL_DIALOG",
-                "TEST_PROGRESS_DIALOG",
-                "TEST_WELCOME_DIALOG",
-                "TEST_CHANGE_DIALOG",
-                "TEST_SETUPERROR_DIALOG",
-                "TEST_ERRORHELP_DIALOG",
-                "TEST_RETRYSPLASH_DIALOG",
-                "NOSTARTMENU",
-                "INSTALLDIR",
-                "/INSTALLDIRPUBQPK",
-                "INSTALLCFG",
-                "COUNTRYOVERRIDE",
-                "/installurl",
-                "/installmethod",
-                "SPONSORPREF",
-                "ADDLOCAL",
-                "REBOOT",
-                "USAGETRACKER_CFG",
-                "DEPLOYMENT_RULE_SET",
-                "MSI_CMDLINE",
-                "CMDLINE",
-                "WEB_QUOR_SECURITY_LEVEL",
-                "/lang",
-                "TEST_CONFIG_FILE_ERRORS",
-                "/s",
-                "/h",
-                "-download",
-                "-no_override",
-                "/q",
-                "/l",
-            }),
-            namesWith(0));
-  EXPECT_EQ((std::vector<std::string>{"INSTALL_SILENT", "AUTO_UPDATE", "SPONSORS", "WEB_ANALYTICS",
-                                      "EULA"}),
-            namesWith(kPersisted));
-  EXPECT_EQ((std::vector<std::string>{
-                "INSTALL_SILENT", "STATIC", "AUTO_UPDATE", "SPONSORS", "WEB_QUOR", "WEB_ANALYTICS",
-                "EULA", "OEMUPDATE", "REPAIRMODE", "PIP", "REINSTALL_NO_PROMPT", "NOSTARTMENU",
-                "INSTALLDIR", "/INSTALLDIRPUBQPK", "INSTALLCFG", "/installmethod",
-                "USAGETRACKER_CFG", "DEPLOYMENT_RULE_SET", "WEB_QUOR_SECURITY_LEVEL"}),
-            namesWith(kInstallerProperty));
-  EXPECT_EQ((std::vector<std::string>{"ADDLOCAL", "REBOOT", "/q", "/l"}),
-            namesWith(kInstallerSwitch));
-  EXPECT_EQ((std::vector<std::string>{"/s", "/h", "-download", "-no_override", "/q", "/l"}),
-            namesWith(kCommandLineSwitch));
-  EXPECT_EQ((std::vector<std::string>{"USAGETRACKER_CFG", "DEPLOYMENT_RULE_SET"}),
-            namesWith(kEnterpriseOnly));
-  EXPECT_EQ((std::vector<std::string>{"USAGETRACKER_CFG", "DEPLOYMENT_RULE_SET"}),
-            namesWith(kReadableFile));
-}
-
-TEST(KeyTablesTest, IndexTables) {
-  EXPECT_STREQ("INSTALL_SILENT", boolKeyName(kInstallSilent));
-  EXPECT_STREQ("NOSTARTMENU", boolKeyName(kNoStartMenu));  // 16 here, last in descriptor order
-  EXPECT_EQ(16, kNoStartMenu);
-  EXPECT_STREQ("TEST_RETRYSPLASH_DIALOG", boolKeyName(kTestRetrySplashDialog));
-  EXPECT_EQ(24, kBoolKeyCount);
-  EXPECT_STREQ("INSTALLCFG", stringKeyName(kInstallCfg));
-  EXPECT_STREQ("/INSTALLDIRPUBQPK", stringKeyName(kInstallDirPubQpk));
-  EXPECT_STREQ("CMDLINE", stringKeyName(kCmdLine));
-  EXPECT_EQ(13, kStringKeyCount);
-  EXPECT_STREQ("/lang", intKeyName(kLang));
-  EXPECT_STREQ("TEST_CONFIG_FILE_ERRORS", intKeyName(kTestConfigFileErrors));
-  // Every index name has its descriptor.
-  for (int i = 0; i < kBoolKeyCount; ++i)
-    EXPECT_NE(nullptr, findDescriptor(boolKeyName(BoolKey(i))));
+// The table's own consistency: what the readers and the argument import rely
+// on, whatever the keys are.
+TEST(KeyTablesTest, EveryTypedKeyNamesADescriptorOfItsOwnKind) {
+  auto expectKind = [](const char* name, KeyKind kind, int index) {
+    const KeyDescriptor* d = findDescriptor(name);
+    ASSERT_NE(nullptr, d) << name;
+    EXPECT_EQ(kind, d->kind) << name;
+    EXPECT_EQ(index, d->index) << name;
+  };
+  for (int i = 0; i < kBoolKeyCount; ++i) expectKind(boolKeyName(BoolKey(i)), KeyKind::Bool, i);
   for (int i = 0; i < kStringKeyCount; ++i) {
-    EXPECT_NE(nullptr, findDescriptor(stringKeyName(StringKey(i))));
+    expectKind(stringKeyName(StringKey(i)), KeyKind::String, i);
   }
-  for (int i = 0; i < kIntKeyCount; ++i) EXPECT_NE(nullptr, findDescriptor(intKeyName(IntKey(i))));
+  for (int i = 0; i < kIntKeyCount; ++i) expectKind(intKeyName(IntKey(i)), KeyKind::Int, i);
+  for (int i = 0; i < kSwitchCount; ++i) expectKind(switchName(Switch(i)), KeyKind::Switch, i);
+  EXPECT_EQ(static_cast<std::size_t>(kBoolKeyCount + kStringKeyCount + kIntKeyCount + kSwitchCount),
+            keyDescriptors().size());
   EXPECT_EQ(nullptr, findDescriptor("installdir"));  // exact names only
+}
+
+TEST(KeyTablesTest, NoNameShadowsAnotherIgnoringLetterCase) {
+  // Arguments are matched ignoring letter case: a second name that equals
+  // another could never be given.
+  for (const KeyDescriptor& d : keyDescriptors()) {
+    const KeyDescriptor* matched = matchArgument(
+        d.has(kCommandLineSwitch) ? tstrings::toLower(d.name) : tstrings::toLower(d.name) + "=x");
+    ASSERT_NE(nullptr, matched) << d.name;
+    EXPECT_STREQ(d.name, matched->name);
+  }
+}
+
+TEST(KeyTablesTest, OnlySwitchesCarryCommandLineFlags) {
+  for (const KeyDescriptor& d : keyDescriptors()) {
+    EXPECT_EQ(d.kind == KeyKind::Switch, d.has(kCommandLineSwitch)) << d.name;
+    if (d.has(kPrefixMatch)) {
+      EXPECT_TRUE(d.has(kInstallerSwitch)) << d.name;
+    }
+    // Only text keys name files.
+    if (d.has(kReadableFile)) {
+      EXPECT_EQ(KeyKind::String, d.kind) << d.name;
+    }
+  }
 }
 
 TEST(MatchArgumentTest, Table) {
@@ -207,10 +154,38 @@ TEST(ConfigTableTextTest, OneLinePerKeyPresent) {
 }
 
 TEST(KeyTablesTest, DefaultsText) {
-  EXPECT_STREQ(
+  EXPECT_EQ(
       "INSTALL_SILENT=Disable\nSTATIC=Disable\nAUTO_UPDATE=Enable\nWEB_ANALYTICS=Enable\n"
       "EULA=Disable\nSPONSORS=Enable\nOEMUPDATE=Disable\n",
-      kDefaultsText);
+      defaultsText());
+}
+
+// Where descriptor order differs from the index tables, the command line
+// and the log tables follow descriptor order.
+TEST(KeyTablesTest, DescriptorOrderGovernsTheCommandLineAndTheLogTables) {
+  KeyLookup all = [](const std::string& key) {
+    KeyState state;
+    state.present = state.hasValue = true;
+    state.value = key == "WEB_QUOR_SECURITY_LEVEL" ? "M" : "v";
+    return state;
+  };
+  const std::string cmdline = installerPropertiesText(all);
+  EXPECT_LT(cmdline.find(" REINSTALL_NO_PROMPT="), cmdline.find(" NOSTARTMENU="));
+  EXPECT_LT(cmdline.find(" NOSTARTMENU="), cmdline.find(" INSTALLDIR="));
+  EXPECT_LT(cmdline.find(" /INSTALLDIRPUBQPK="), cmdline.find(" INSTALLCFG="));
+  EXPECT_EQ(cmdline.size() - std::string(" WEB_QUOR_SECURITY_LEVEL=\"M\"").size(),
+            cmdline.find(" WEB_QUOR_SECURITY_LEVEL="));
+  // Persisted but never a property, switches and keys of the launcher alone
+  // never reach the installer.
+  for (const char* absent : {"COUNTRYOVERRIDE", "ADDLOCAL", "REBOOT", "MSI_CMDLINE", "CMDLINE",
+                             "/lang", "NO_VERIFY", "TEST_FINAL_DIALOG", "/s", "/q"}) {
+    EXPECT_EQ(std::string::npos, cmdline.find(std::string(" ") + absent + "=")) << absent;
+  }
+
+  const std::string table = configTableText("all", all);
+  EXPECT_LT(table.find("\nTEST_RETRYSPLASH_DIALOG = "), table.find("\nNOSTARTMENU = "));
+  EXPECT_LT(table.find("\nTEST_CONFIG_FILE_ERRORS = "), table.find("\n/s = "));
+  EXPECT_LT(table.find("\n/q = "), table.find("\n/l = "));
 }
 
 }  // namespace

@@ -7,12 +7,16 @@
 #include <map>
 
 #include "core/settings/settings_error.h"
+#include "resource_ids.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using namespace install_config;
+
+// How the fake message sinks show a message of the string table.
+std::string tag(unsigned id) { return "[" + std::to_string(id) + "]"; }
 using test_support::fileExists;
 using test_support::readFile;
 using test_support::ScopedLogCapture;
@@ -22,7 +26,7 @@ using test_support::writeFile;
 // The system as the configuration sees it: messages that show their
 // arguments, boxes recorded, the runtime configuration file read from disk
 // unless a verdict is forced.
-class FakePlatform : public ConfigPlatform {
+class FakePlatform : public ConfigPlatform, public MessageSink {
  public:
   bool splitCommandLine(const std::u16string& commandLine,
                         std::vector<std::string>& arguments) override {
@@ -37,7 +41,7 @@ class FakePlatform : public ConfigPlatform {
     return true;
   }
   std::string loadString(unsigned id) override {
-    if (id == kMessageTitle) return "Title";
+    if (id == IDS_CONFIG_ERROR_TITLE) return "Title";
     return "[" + std::to_string(id) + "] %s|%s";
   }
   void showErrorBox(const std::string& text, const std::string&) override { boxes.push_back(text); }
@@ -97,7 +101,7 @@ class InstallConfigTest : public ::testing::Test {
 
   std::unique_ptr<InstallConfigData> load(std::vector<std::string> arguments, int expected = 0) {
     arguments.insert(arguments.begin(), "quor-setup.exe");
-    auto data = std::make_unique<InstallConfigData>(platform_, runtimePath_);
+    auto data = std::make_unique<InstallConfigData>(platform_, platform_, runtimePath_);
     EXPECT_EQ(expected, data->loadArguments(arguments));
     return data;
   }
@@ -189,7 +193,7 @@ TEST_F(InstallConfigTest, LetterCaseOfKeysAndValues) {
     load({refused}, 313);
     EXPECT_TRUE(log.contains(std::string("Loading arg ") + refused + " failed with 313"))
         << refused;
-    EXPECT_EQ(std::vector<std::string>{std::string("[3089] \"") + refused + "\";|"},
+    EXPECT_EQ(std::vector<std::string>{(tag(IDS_CONFIG_SWITCH_ERRORS) + " \"") + refused + "\";|"},
               platform_.boxes);
   }
 
@@ -197,7 +201,8 @@ TEST_F(InstallConfigTest, LetterCaseOfKeysAndValues) {
   writeRuntimeConfig("# written by hand\nauto_update=Disable\nEULA=enable\n");
   platform_.boxes.clear();
   load({}, 313);
-  EXPECT_EQ(std::vector<std::string>{"[3079] " + runtimePath_ + "|3"}, platform_.boxes);
+  EXPECT_EQ(std::vector<std::string>{tag(IDS_CONFIG_MALFORMED) + " " + runtimePath_ + "|3"},
+            platform_.boxes);
 }
 
 TEST_F(InstallConfigTest, Switches) {
@@ -232,7 +237,8 @@ TEST_F(InstallConfigTest, RejectedArgumentsAreListedInOneMessage) {
   EXPECT_TRUE(log.contains("arg /l is incorrect"));
   EXPECT_TRUE(log.contains("Error occurred while importing important args. Exiting installer."));
   const std::string message =
-      "[3089] \"bogus\";\"/S\";\"INSTALL_SILENT\";\"/s=1\";\"INSTALLDIR=relative\\path\";\"/l\";|";
+      tag(IDS_CONFIG_SWITCH_ERRORS) +
+      " \"bogus\";\"/S\";\"INSTALL_SILENT\";\"/s=1\";\"INSTALLDIR=relative\\path\";\"/l\";|";
   EXPECT_TRUE(log.contains(message));
   EXPECT_EQ(std::vector<std::string>{message}, platform_.boxes);
 
@@ -247,7 +253,7 @@ TEST_F(InstallConfigTest, AnArgumentWithALineBreakIsNotSupported) {
   for (const char* argument : {"STATIC=1\nAUTO_UPDATE=Disable", "STATIC=1\rAUTO_UPDATE=Disable",
                                "/s\nAUTO_UPDATE=Disable"}) {
     ScopedLogCapture log;
-    auto data = std::make_unique<InstallConfigData>(platform_, runtimePath_);
+    auto data = std::make_unique<InstallConfigData>(platform_, platform_, runtimePath_);
     EXPECT_EQ(313, data->loadArguments({"quor-setup.exe", argument}));
     // The log writes each line feed as CR LF.
     std::string logged = std::string("arg ") + argument + " is not supported";
@@ -284,7 +290,8 @@ TEST_F(InstallConfigTest, OnlyTheSwitchesMayComeWithoutValue) {
     platform_.boxes.clear();
     load(arguments, 313);
     const std::string path = c.file == "runtime" ? runtimePath_ : installConfigPath(dir_);
-    EXPECT_EQ(std::vector<std::string>{"[3079] " + path + "|" + c.line}, platform_.boxes)
+    EXPECT_EQ(std::vector<std::string>{tag(IDS_CONFIG_MALFORMED) + " " + path + "|" + c.line},
+              platform_.boxes)
         << c.file << " " << c.line;
     EXPECT_TRUE(
         log.contains("Error occurred while importing configuration settings. Exiting "
@@ -327,7 +334,8 @@ TEST_F(InstallConfigTest, EnterpriseKeysAreRefused) {
     EXPECT_TRUE(log.contains("The param is not supported."));
     const std::string key = std::string(argument).substr(0, std::string(argument).find('='));
     EXPECT_TRUE(log.contains("CheckParams(" + key + ") failed with 3090"));
-    EXPECT_EQ(std::vector<std::string>{"[3089] \"" + key + "\";|"}, platform_.boxes);
+    EXPECT_EQ(std::vector<std::string>{tag(IDS_CONFIG_SWITCH_ERRORS) + " \"" + key + "\";|"},
+              platform_.boxes);
   }
   // Given in a file, too.
   writeRuntimeConfig("DEPLOYMENT_RULE_SET=C:\\r.cfg\n");
@@ -347,10 +355,11 @@ TEST_F(InstallConfigTest, RuntimeFileProblems) {
     int result;
     std::string box;
   } cases[] = {
-      {305, nullptr, 305, "[3078] " + runtimePath_ + "|"},
-      {307, nullptr, 307, "[3081] " + runtimePath_ + "|"},
-      {315, nullptr, 315, "[3088] " + runtimePath_ + "|"},
-      {0, "AUTO_UPDATE=Enable\n\xC3", 314, "[3076] " + runtimePath_ + "|"},
+      {305, nullptr, 305, tag(IDS_CONFIG_PERMISSIONS) + " " + runtimePath_ + "|"},
+      {307, nullptr, 307, tag(IDS_CONFIG_READ_ERROR) + " " + runtimePath_ + "|"},
+      {315, nullptr, 315, tag(IDS_CONFIG_TOO_LONG) + " " + runtimePath_ + "|"},
+      {0, "AUTO_UPDATE=Enable\n\xC3", 314,
+       tag(IDS_CONFIG_NOT_PLAIN_TEXT) + " " + runtimePath_ + "|"},
       {0, "AUTO_UPDATE=Enable", 0, ""},
   };
   for (const auto& c : cases) {
@@ -375,11 +384,14 @@ TEST_F(InstallConfigTest, InstallFileProblems) {
   platform_.boxes.clear();
   const std::string missing = installConfigPath(dir_) + ".missing";
   load({"INSTALLCFG=" + missing}, 304);
-  EXPECT_EQ(std::vector<std::string>{"[3075] " + missing + "|"}, platform_.boxes);
+  EXPECT_EQ(std::vector<std::string>{tag(IDS_CONFIG_CANNOT_OPEN) + " " + missing + "|"},
+            platform_.boxes);
   writeInstallConfig(std::string(1048576, '#'));
   platform_.boxes.clear();
   load({installCfgArgument_}, 315);
-  EXPECT_EQ(std::vector<std::string>{"[3088] " + installConfigPath(dir_) + "|"}, platform_.boxes);
+  EXPECT_EQ(
+      std::vector<std::string>{tag(IDS_CONFIG_TOO_LONG) + " " + installConfigPath(dir_) + "|"},
+      platform_.boxes);
 }
 
 TEST_F(InstallConfigTest, LogTablesAndSteps) {
@@ -409,7 +421,7 @@ TEST_F(InstallConfigTest, LogTablesAndSteps) {
     if (next < expected.size() && unix == expected[next]) ++next;
   }
   EXPECT_EQ(expected.size(), next) << (next < expected.size() ? expected[next] : "");
-  std::string defaults = "Default config settings are: \n" + std::string(kDefaultsText);
+  std::string defaults = "Default config settings are: \n" + defaultsText();
   for (std::size_t p = 0; (p = defaults.find('\n', p)) != std::string::npos; p += 2) {
     defaults.replace(p, 1, "\r\n");
   }
@@ -462,14 +474,16 @@ TEST_F(InstallConfigTest, ExportAndRestore) {
   // Writing fails: the run stops, with the message.
   {
     std::remove(runtimePath_.c_str());
-    auto data = std::make_unique<InstallConfigData>(platform_, dir_.file("missing") + "/x/cfg");
+    auto data =
+        std::make_unique<InstallConfigData>(platform_, platform_, dir_.file("missing") + "/x/cfg");
     writeFile(dir_.file("missing"), "a file in the way");
     ASSERT_EQ(0, data->loadArguments({"quor-setup.exe", "EULA=1"}));
     platform_.boxes.clear();
     ScopedLogCapture log;
     EXPECT_EQ(ExportOutcome::Failed, data->exportRuntimeConfig());
     EXPECT_TRUE(log.contains("Fails on writing to the runtime config file."));
-    EXPECT_EQ(std::vector<std::string>{"[3077] " + data->runtimeConfigFilePath() + "|"},
+    EXPECT_EQ(std::vector<std::string>{tag(IDS_CONFIG_INVALID_PATH) + " " +
+                                       data->runtimeConfigFilePath() + "|"},
               platform_.boxes);
   }
 }
@@ -481,7 +495,7 @@ TEST_F(InstallConfigTest, LanguageNumberIsNotWrapped) {
 }
 
 TEST_F(InstallConfigTest, CommandLineIsSplitByThePlatform) {
-  InstallConfigData data(platform_, runtimePath_);
+  InstallConfigData data(platform_, platform_, runtimePath_);
   EXPECT_EQ(0, data.LoadConfigSettings(u"quor-setup.exe /s EULA=1"));
   EXPECT_TRUE(data.isSilent());
   EXPECT_TRUE(data.isEnabled(kEula));
