@@ -1,39 +1,24 @@
 #include "driver/driver.h"
 
 #include <exception>
-#include <sstream>
 
-#include "core/base/build_constants.h"
+#include "core/base/exit_codes.h"
 #include "core/base/log.h"
 #include "core/base/tstrings.h"
+#include "core/locale/Locales.h"
 
 namespace driver {
 namespace {
 
-constexpr int kExitNothingRan = 1;
-constexpr int kExitRefused = -1;
-constexpr int kExitConfigError = -80;
-constexpr int kPingResultChangeFolderCancelled = -20;
-constexpr int kUpdaterNotAttempted = -99;
 constexpr std::size_t kMaxFolderFromDialog = 259;
 constexpr std::size_t kMaxInstallDir = 2047;
 constexpr std::size_t kMaxAuVersion = 127;
+constexpr std::size_t kMaxInstallStatus = 511;
 constexpr uint16_t kEnglishUnitedStates = 0x409;
-
-// String table entries of the driver's boxes.
-constexpr unsigned kStrUnsupportedCaption = 115;
-constexpr unsigned kStrInProgressCaption = 116;
-constexpr unsigned kStrInProgressText = 117;
-constexpr unsigned kStrUnsupportedText = 120;
+constexpr char kInstallMethod[] = "qoff";
 
 std::string limited(const std::string& text, std::size_t maxLength) {
   return text.size() > maxLength ? text.substr(0, maxLength) : text;
-}
-
-std::string replaceFirst(std::string text, const std::string& what, const std::string& with) {
-  auto pos = text.find(what);
-  if (pos != std::string::npos) text.replace(pos, what.size(), with);
-  return text;
 }
 
 // Thrown by a step that ends the process at once; caught by the run before
@@ -44,7 +29,7 @@ struct EndProcess {
 
 class Run {
  public:
-  explicit Run(DriverEnvironment& env) : env_(env) {}
+  Run(const SystemFacts& facts, const Roles& roles) : facts_(facts), r_(roles) {}
 
   RunOutcome execute() {
     try {
@@ -65,31 +50,27 @@ class Run {
   // false when it reached the closing record.
   bool steps() {
     start();
-    if (int code = loadConfiguration(); code != 0) return finish(code);
+    if (int code = loadConfiguration(); code != exit_code::kSuccess) return finish(code);
     chooseLanguage();
-    if (configHas("COUNTRYOVERRIDE")) {
-      env_.setPolicyValue("Country", env_.configText("COUNTRYOVERRIDE"));
-    }
-    if (configHas("INSTALLDIR"))
-      installDir_ = limited(env_.configText("INSTALLDIR"), kMaxInstallDir);
-    if (runTestSwitch()) return finish(0);
+    if (settings_.countryOverride) r_.reporting.overrideCountry(*settings_.countryOverride);
+    if (settings_.installDir) installDir_ = limited(*settings_.installDir, kMaxInstallDir);
+    if (runTestSwitch()) return finish(exit_code::kSuccess);
 
-    action_.baseCommandLine = baseCommandLine();
+    action_.baseCommandLine = settings_.baseCommandLine;
     if (int code = checkInstallations(); code != kContinue) return finish(code);
 
-    action_.packagePath = env_.prepareMsiPath(runningAs64Bit_);
-    action_.logFilePath = env_.installerLogPath();
-    logit("Wrapper: Extract MSI ...");
-    if (env_.extractPackage(action_.packagePath) == 0) {
+    action_.packagePath = r_.packages.preparePackagePath(facts_.runningAs64Bit);
+    action_.logFilePath = settings_.installerLogPath;
+    if (!extractPackage()) {
       finalCleanUp();
       return false;
     }
-    env_.fetchOnlineOptions();
+    r_.reporting.fetchOnlineOptions();
 
-    if (!silent_) wizard();
+    if (!settings_.silent) wizard();
     prepareRun();
     runPackage();
-    env_.removeLegacySystemLaunchers();
+    r_.packages.removeLegacyLaunchers();
     afterRun();
     finalCleanUp();
     return false;
@@ -102,38 +83,24 @@ class Run {
 
   [[noreturn]] void endProcessNow(int code) { throw EndProcess{code}; }
 
-  bool configHas(const std::string& key) { return env_.configHas(key); }
-  // "present and true".
-  bool configIsTrue(const std::string& key) {
-    return env_.configHas(key) && env_.configIsEnabled(key);
-  }
-
   void start() {
     logit("Wrapper begin...");
-    QLOG(Info) << "Running offline QPK wrapper with command line=<" << env_.commandLineText()
+    QLOG(Info) << "Running offline QPK wrapper with command line=<" << facts_.commandLineText
                << ">";
-    env_.removeCurrentDirectoryFromDllSearchPath();
-    env_.removeBaseImageCache();
-    if (!env_.initCommonControls()) {
-      env_.messageBox("Could not initialize common controls!", "Failure", kBoxIconError);
-    }
+    r_.packages.removeBaseImages();
+    if (!r_.ui.initializeControls()) r_.ui.showMessage(ui::Message::CommonControlsFailed);
     // The installer action starts with no properties, no base command line,
     // no installer user interface, and the launcher's message handler.
     action_ = msi::ActionData();
-    action_.callback = env_.installerMessageHandler();
+    action_.callback = r_.installer.messageHandler();
 
-    familyUpgrade_ = env_.isThisAFamilyUpgrade();
-    env_.clearInstallStatus();
-    env_.setCountryText("YY");
-    env_.setMethodText(method_);
-    std::string latest;
-    if (env_.getLatestQpkKey(latest)) {
-      hasLatestOtherVersion_ = true;
-      latestOtherVersion_ = latest;
-    }
-    std::string au;
-    if (env_.readAuVersion(au)) {
-      auVersion_ = limited(au, kMaxAuVersion);
+    familyUpgrade_ = r_.installState.isFamilyUpgrade();
+    r_.installState.clearInstallStatus();
+    r_.reporting.setCountry("YY");
+    r_.reporting.setMethod(kInstallMethod);
+    latestOtherVersion_ = r_.installState.latestOtherVersion();
+    if (const auto au = r_.installState.installedUpdaterVersion()) {
+      auVersion_ = limited(*au, kMaxAuVersion);
     } else {
       auVersion_ = "XX";
       logit("No Old AU Version found\n");
@@ -142,23 +109,20 @@ class Run {
 
   int loadConfiguration() {
     logit("Wrapper Load ConfigSettings...");
-    if (env_.loadConfiguration() != 0) {
+    if (r_.configuration.load(settings_) != 0) {
       logit("Error occurred while loading configuration settings. Exiting installer.");
-      return kExitConfigError;
+      return exit_code::kConfigurationError;
     }
-    staticInstall_ = env_.configIsEnabled("STATIC");
-    oemUpdate_ = configIsTrue("OEMUPDATE");
-    silent_ = configHas("/s") || configHas("-download") || configIsTrue("INSTALL_SILENT");
-    showVerifyPage_ = !configIsTrue("NO_VERIFY");
-    launchedFromQbt_ = configIsTrue("LAUNCHEDFROMQBT");
-    return 0;
+    r_.ui.setSilent(settings_.silent);
+    showVerifyPage_ = settings_.showVerifyPage;
+    return exit_code::kSuccess;
   }
 
   void chooseLanguage() {
-    uint16_t langId = env_.preferredLanguageId();
-    if (configHas("/lang")) {
+    uint16_t langId = r_.ui.languageId();
+    if (settings_.languageId) {
       try {
-        langId = env_.languageIdFromLangId(env_.configNumber("/lang"));
+        langId = Locale::fromLangId(*settings_.languageId).langId();
       } catch (...) {
         LOG_CURRENT_EXCEPTION();
       }
@@ -170,211 +134,237 @@ class Run {
 
   // Runs the first test switch that is set; true when one ran.
   bool runTestSwitch() {
-    if (configIsTrue("TEST_FINAL_DIALOG")) {
-      env_.showFinalDialogForTest(showVerifyPage_);
+    const auto& test = settings_.test;
+    if (test.finalDialog) {
+      r_.ui.showCompletionDialogForTest(showVerifyPage_);
       return true;
     }
-    if (configIsTrue("TEST_PROGRESS_DIALOG")) {
-      env_.showProgressDialogForTest();
+    if (test.progressDialog) {
+      r_.ui.showProgressDialogForTest();
       return true;
     }
-    if (configIsTrue("TEST_WELCOME_DIALOG")) {
+    if (test.welcomeDialog) {
       bool changeFolder = false;
-      env_.showWelcomeDialog(changeFolder);
+      r_.ui.showWelcomeDialog(changeFolder);
       return true;
     }
-    if (configIsTrue("TEST_CHANGE_DIALOG")) {
+    if (test.changeDialog) {
       std::string folder;
-      env_.showChangeFolderDialog(false, folder);
+      r_.ui.showChangeFolderDialog(false, folder);
       return true;
     }
-    if (configHas("TEST_CONFIG_FILE_ERRORS")) {
+    if (test.configFileError) {
       logit("TEST_CONFIG_FILE_ERRORS enabled.");
-      int code = env_.configNumber("TEST_CONFIG_FILE_ERRORS");
-      logit("Show error " + std::to_string(code));
-      env_.showConfigErrorForTest(code);
+      logit("Show error " + std::to_string(*test.configFileError));
+      r_.configuration.reportErrorForTest(*test.configFileError);
       return true;
     }
     return false;
   }
 
-  std::string baseCommandLine() {
-    std::string text;
-    if (configHas("MSI_CMDLINE")) text = env_.configText("MSI_CMDLINE");
-    if (configHas("CMDLINE")) text += " " + env_.configText("CMDLINE");
-    return text;
-  }
-
   static constexpr int kContinue = 2;
 
   int checkInstallations() {
-    if (env_.isInstallFlagInUse() && !launchedFromQbt_ && env_.isInstallFlagInUse()) {
-      if (!silent_) {
-        env_.messageBox(env_.loadString(kStrInProgressText), env_.loadString(kStrInProgressCaption),
-                        kBoxIconInformation);
-      }
+    InstallState& state = r_.installState;
+    if (state.isInstallFlagInUse() && !settings_.launchedFromQbt && state.isInstallFlagInUse()) {
+      r_.ui.showMessage(ui::Message::InstallationInProgress);
       logit(
           "Another Quor installation is in progress. You must complete that installation before "
           "you can run this installer.");
-      return kExitRefused;
+      return exit_code::kRefused;
     }
 
     logit("Wrapper, check for reinstall case..");
-    if (env_.checkReinstallCase(staticInstall_, silent_) == 0) {
+    if (checkReinstallCase() == kReinstallNewerBuild) {
       QLOG(Info) << "A newer QPK  build already exists. Exit install";
-      return 0;
+      return exit_code::kSuccess;
     }
-    if (env_.checkReinstallCase(staticInstall_, silent_) < 0) return kExitRefused;
+    // Once more: a same-version product the first pass uninstalled is gone.
+    if (checkReinstallCase() == kReinstallRefused) return exit_code::kRefused;
 
-    runningAs64Bit_ = env_.isRunningAs64BitProcess();
-    if (runningAs64Bit_) {
+    if (facts_.runningAs64Bit) {
       QLOG(Info) << "The installer is 64 bit, set bShowVerifyPage = FALSE";
       showVerifyPage_ = false;
     }
 
-    if (env_.osLevel() < 2) {
-      if (!silent_) {
-        env_.messageBox(replaceFirst(env_.loadString(kStrUnsupportedText), "%s",
-                                     std::to_string(build_constants::kFamilyNumber)),
-                        env_.loadString(kStrUnsupportedCaption),
-                        kBoxIconInformation | kBoxTaskModal);
-      }
+    if (facts_.osLevel < 2) {
+      r_.ui.showMessage(ui::Message::UnsupportedSystem);
       logit("This is an unsupported operationg system.");
     }
 
-    if (!launchedFromQbt_ && !env_.createInstallFlag()) return kExitRefused;
+    if (!settings_.launchedFromQbt && !state.createInstallFlag()) return exit_code::kRefused;
     return kContinue;
+  }
+
+  static constexpr int kReinstallGoOn = 1;
+  static constexpr int kReinstallNewerBuild = 0;
+  static constexpr int kReinstallRefused = -1;
+
+  // One pass of the reinstall check with its boxes: go on, a newer build is
+  // installed, or refused; the user may end the process at the refusal.
+  int checkReinstallCase() {
+    switch (r_.installState.checkReinstallCase(settings_.staticInstall, settings_.silent)) {
+      case ReinstallCheck::Proceed:
+        return kReinstallGoOn;
+      case ReinstallCheck::NewerBuildInstalled:
+        r_.ui.showMessage(ui::Message::NewerBuildInstalled);
+        return kReinstallNewerBuild;
+      case ReinstallCheck::Refused:
+        // Not shown in a silent run, which ends with the refusal.
+        if (r_.ui.showMessage(ui::Message::ReinstallRefused) == ui::kButtonOk) {
+          endProcessNow(exit_code::kSuccess);
+        }
+        return kReinstallRefused;
+    }
+    return kReinstallRefused;
+  }
+
+  // True when the package was written; false when the launcher carries none.
+  bool extractPackage() {
+    logit("Wrapper: Extract MSI ...");
+    const Extraction extraction = r_.packages.extractPackage(action_.packagePath);
+    switch (extraction.result) {
+      case Extraction::Written:
+        return true;
+      case Extraction::Missing:
+        return false;
+      case Extraction::Failed:
+        break;
+    }
+    // A file error ends the process with the system's code, also in a
+    // silent run.
+    r_.ui.showStepFailure(extraction.failedStep, extraction.code);
+    endProcessNow(static_cast<int>(extraction.code));
   }
 
   void wizard() {
     bool changeFolder = false;
-    if (!launchedFromQbt_ && env_.showWelcomeDialog(changeFolder) != kDialogOk) {
-      env_.releaseInstallFlag();
+    if (!settings_.launchedFromQbt && r_.ui.showWelcomeDialog(changeFolder) != ui::kDialogOk) {
+      r_.installState.releaseInstallFlag();
       QLOG(Info) << "The user cancelled from Welcome dialog. Exit code: 0";
-      endProcessNow(0);
+      endProcessNow(exit_code::kSuccess);
     }
     action_.setProperty("SKIPLICENSE", "1");
     action_.setProperty("PROG", "0");
     action_.setProperty("ENDDIALOG", "0");
 
-    while (changeFolder || launchedFromQbt_) {
+    while (changeFolder || settings_.launchedFromQbt) {
       std::string folder;
-      int result = env_.showChangeFolderDialog(launchedFromQbt_, folder);
-      if (result == kDialogOk) {
+      const int result = r_.ui.showChangeFolderDialog(settings_.launchedFromQbt, folder);
+      if (result == ui::kDialogOk) {
         installDir_ = limited(folder, kMaxFolderFromDialog);
         break;
       }
-      if (result == kDialogCancel) {
-        exitCode_ = kPingResultChangeFolderCancelled;
+      if (result == ui::kDialogCancel) {
+        exitCode_ = exit_code::kChangeFolderCancelled;
         // No removal report, no second version, no deploy status.
-        env_.sendStatusPing(pingOfThisRun());
-        env_.releaseInstallFlag();
+        r_.reporting.sendStatusPing(pingOfThisRun());
+        r_.installState.releaseInstallFlag();
         QLOG(Info) << "The user cancelled from Change Folder dialog. Exit code: 0";
-        endProcessNow(0);
+        endProcessNow(exit_code::kSuccess);
       }
-      if (result != kDialogBack) break;
-      if (env_.showWelcomeDialog(changeFolder) != kDialogOk) {
+      if (result != ui::kDialogBack) break;
+      if (r_.ui.showWelcomeDialog(changeFolder) != ui::kDialogOk) {
         QLOG(Info) << "The user cancelled from Welcome dialog. Exit code: 0";
-        endProcessNow(0);
+        endProcessNow(exit_code::kSuccess);
       }
     }
   }
 
   void prepareRun() {
-    if (int r = env_.clearMsiStatus(); r != 0) {
-      logit(tstrings::format("initial ClearMSIStatus() failed.  Return Code: %d, ErrorCode: %d", r,
-                             static_cast<int>(env_.lastError())));
-      env_.releaseInstallFlag();
+    if (const RegistryResult r = r_.installState.clearMsiStatus(); r.code != 0) {
+      logit(tstrings::format("initial ClearMSIStatus() failed.  Return Code: %d, ErrorCode: %d",
+                             r.code, static_cast<int>(r.lastError)));
+      r_.installState.releaseInstallFlag();
       // Deployment tools count 0 as installed: report the registry error.
-      endProcessNow(r);
+      endProcessNow(r.code);
     }
     if (!installDir_.empty()) action_.setProperty("INSTALLDIR", installDir_);
     QLOG(Info) << "MSI command line: " << action_.commandLine();
 
-    switch (env_.exportRuntimeConfig()) {
-      case ExportResult::NothingNew:
-      case ExportResult::Removed:
-      case ExportResult::Written:
-        break;
-      case ExportResult::Failed:
-        logit("Error occurred while exporting configuration settings. Exiting installer.");
-        // A configuration error like every other: -80, never a success.
-        endProcessNow(kExitConfigError);
+    if (r_.configuration.exportRuntimeConfig() == install_config::ExportOutcome::Failed) {
+      logit("Error occurred while exporting configuration settings. Exiting installer.");
+      // A configuration error like every other: -80, never a success.
+      endProcessNow(exit_code::kConfigurationError);
     }
 
-    if (configHas("WEB_QUOR_SECURITY_LEVEL") && env_.configNumber("WEB_QUOR_SECURITY_LEVEL") == 2) {
+    if (settings_.securityLevel == 2) {
       logit("WEB_QUOR_SECURITY_LEVEL set to MED/2");
     } else if (familyUpgrade_) {
       logit("Upgrade install and Security level >2, show the Med->High Security text");
       medToHigh_ = true;
     }
-    msiStatusError_ = 0;
-    msiStatusExtendedError_ = 0;
+    msiStatus_ = MsiStatus();
     logit("Wrapper: Execute MSI ...");
   }
 
+  int runInstaller() {
+    r_.reporting.refreshOnlineStatusValues();
+    return r_.installer.run(action_);
+  }
+
   void runPackage() {
-    if (silent_) {
-      env_.setSilentInstallMarker();
-      exitCode_ = env_.execCommand(action_);
+    if (settings_.silent) {
+      r_.installState.setSilentInstallMarker();
+      exitCode_ = runInstaller();
       return;
     }
-    env_.createProgressDialog();
-    exitCode_ = env_.execCommand(action_);
-    std::string status;
-    if (env_.getProductValue("InstallStatus", status) && limited(status, 511) == "reinstall") {
-      if (int r = env_.clearMsiStatus(); r != 0) {
-        logit(tstrings::format("ClearMSIStatus() failed.  Return Code: %d, ErrorCode: %d", r,
-                               static_cast<int>(env_.lastError())));
-        exitCode_ = r;
+    r_.ui.openProgressDialog();
+    exitCode_ = runInstaller();
+    const auto status = r_.installState.installStatus();
+    if (status && limited(*status, kMaxInstallStatus) == "reinstall") {
+      if (const RegistryResult r = r_.installState.clearMsiStatus(); r.code != 0) {
+        logit(tstrings::format("ClearMSIStatus() failed.  Return Code: %d, ErrorCode: %d", r.code,
+                               static_cast<int>(r.lastError)));
+        exitCode_ = r.code;
       } else {
-        env_.clearInstallStatus();
-        exitCode_ = env_.execCommand(action_);
+        r_.installState.clearInstallStatus();
+        exitCode_ = runInstaller();
       }
     }
-    env_.hideProgressDialog();
-    if (exitCode_ != 0) {
-      env_.showIncompleteDialog(exitCode_);
-    } else if (!launchedFromQbt_) {
-      env_.runRemovalSequence(removalReport_);
-      env_.finishWithSecurityPrompts(installDir_, showVerifyPage_, medToHigh_, method_);
+    r_.ui.hideProgressDialog();
+    if (exitCode_ != exit_code::kSuccess) {
+      r_.ui.showIncompleteDialog(exitCode_);
+    } else if (!settings_.launchedFromQbt) {
+      r_.removal.run(removalReport_);
+      r_.ui.finishWithSecurityPrompts({installDir_, showVerifyPage_, medToHigh_, kInstallMethod});
     }
-    env_.destroyProgressDialog();
+    r_.ui.closeProgressDialog();
   }
 
   void afterRun() {
-    if (exitCode_ != 0) {
+    if (exitCode_ != exit_code::kSuccess) {
       logit("...Restoring config settings");
-      env_.restoreRuntimeConfig();
-      if (int r = env_.getMsiStatus(msiStatusError_, msiStatusExtendedError_); r != 0) {
-        logit(tstrings::format("GetMSIStatus() failed.  Return Code: %d, ErrorCode: %d", r,
-                               static_cast<int>(env_.lastError())));
+      r_.configuration.restoreRuntimeConfig();
+      if (const RegistryResult r = r_.installState.readMsiStatus(msiStatus_); r.code != 0) {
+        logit(tstrings::format("GetMSIStatus() failed.  Return Code: %d, ErrorCode: %d", r.code,
+                               static_cast<int>(r.lastError)));
       }
-      if (int r = env_.clearMsiStatus(); r != 0) {
+      if (const RegistryResult r = r_.installState.clearMsiStatus(); r.code != 0) {
         logit(tstrings::format("ClearMSIStatus() after get failed.  Return Code: %d, ErrorCode: %d",
-                               r, static_cast<int>(env_.lastError())));
+                               r.code, static_cast<int>(r.lastError)));
       }
     } else {
-      auResult_ = env_.installUpdater(oemUpdate_, env_.configIsEnabled("AUTO_UPDATE"));
+      auResult_ = r_.installer.installUpdater(settings_.oemUpdate, settings_.autoUpdate);
     }
 
     PingArguments ping = pingOfThisRun();
-    ping.hasPreviousVersionB = hasLatestOtherVersion_;
-    ping.previousVersionB = latestOtherVersion_;
+    ping.hasPreviousVersionB = latestOtherVersion_.has_value();
+    ping.previousVersionB = latestOtherVersion_.value_or(std::string());
     ping.hasDeployStatus = true;
-    ping.deployStatus = env_.readDeployStatus();
-    ping.msiStatusError = msiStatusError_;
-    ping.msiStatusExtendedError = msiStatusExtendedError_;
+    ping.deployStatus = r_.reporting.deployStatus();
+    ping.msiStatusError = msiStatus_.error;
+    ping.msiStatusExtendedError = msiStatus_.extendedError;
     ping.removalReport = &removalReport_;
-    env_.sendStatusPing(ping);
-    if (oemUpdate_) env_.removeQpkMetrics();
+    r_.reporting.sendStatusPing(ping);
+    if (settings_.oemUpdate) r_.reporting.removeInstallCounters();
   }
 
   // The ping's arguments every ping of the run carries.
   PingArguments pingOfThisRun() const {
     PingArguments ping;
-    ping.hasPreviousVersionA = hasLatestOtherVersion_;
-    ping.previousVersionA = latestOtherVersion_;
+    ping.hasPreviousVersionA = latestOtherVersion_.has_value();
+    ping.previousVersionA = latestOtherVersion_.value_or(std::string());
     ping.result = exitCode_;
     ping.updaterResult = auResult_;
     ping.updaterVersion = auVersion_;
@@ -382,41 +372,36 @@ class Run {
   }
 
   void finalCleanUp() {
-    env_.removeSilentInstallMarker();
-    env_.clearInstallStatus();
-    env_.deletePolicyValue("VisitorId");
-    env_.deletePolicyValue("Method");
-    env_.releaseInstallFlag();
+    r_.installState.removeSilentInstallMarker();
+    r_.installState.clearInstallStatus();
+    r_.reporting.removeRunPolicyValues();
+    r_.installState.releaseInstallFlag();
   }
 
   void closingRecord() { QLOG(Info) << "Wrapper exit code: " << exitCode_; }
 
-  DriverEnvironment& env_;
+  const SystemFacts& facts_;
+  const Roles& r_;
   RunOutcome outcome_;
 
-  int exitCode_ = kExitNothingRan;
-  bool staticInstall_ = false;
-  bool silent_ = false;
-  bool oemUpdate_ = false;
+  install_config::RunSettings settings_;
+  int exitCode_ = exit_code::kNothingRan;
   bool showVerifyPage_ = true;
-  bool launchedFromQbt_ = false;
   bool familyUpgrade_ = false;
   bool medToHigh_ = false;
-  bool runningAs64Bit_ = false;
   std::string installDir_;
-  int auResult_ = kUpdaterNotAttempted;
+  int auResult_ = exit_code::kUpdaterNotAttempted;
   std::string auVersion_;
-  bool hasLatestOtherVersion_ = false;
-  std::string latestOtherVersion_;
-  uint32_t msiStatusError_ = 0;
-  uint32_t msiStatusExtendedError_ = 0;
+  std::optional<std::string> latestOtherVersion_;
+  MsiStatus msiStatus_;
   RemovalReport removalReport_;
   msi::ActionData action_;
-  const std::string method_ = "qoff";
 };
 
 }  // namespace
 
-RunOutcome runInstallation(DriverEnvironment& env) { return Run(env).execute(); }
+RunOutcome runInstallation(const SystemFacts& facts, const Roles& roles) {
+  return Run(facts, roles).execute();
+}
 
 }  // namespace driver

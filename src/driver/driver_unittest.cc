@@ -6,48 +6,24 @@
 #include <cctype>
 #include <deque>
 #include <functional>
-#include <map>
 #include <stdexcept>
 
+#include "core/base/exit_codes.h"
 #include "support/log_capture.h"
 
 namespace driver {
 namespace {
 
-// Records every call the run makes, answers from scripted values.
-class FakeEnvironment : public DriverEnvironment {
- public:
-  std::vector<std::string> calls;
-  std::map<std::string, std::string> config{{"STATIC", "0"}, {"AUTO_UPDATE", "1"}};
-  int loadResult = 0;
-  bool commonControlsOk = true;
-  std::vector<bool> flagInUse{false, false};  // answers of successive looks
-  std::vector<int> reinstallAnswers{1, 1};
-  bool as64 = false;
-  int os = 6;
-  bool createFlagOk = true;
-  int extractResult = 1;
-  std::vector<int> welcomeResults{kDialogOk};
-  bool welcomeSetsChangeFolder = false;
-  std::vector<int> changeResults{kDialogOk};
-  std::string chosenFolder = "D:\\Chosen";
-  std::vector<int> clearMsiStatusResults{0};
-  ExportResult exportResult = ExportResult::NothingNew;
-  std::vector<int> execResults{0};
-  std::string installStatus;  // "" means no value
-  uint16_t preferredLang = 0x409;
-  std::function<void()> throwInBaseImageCache;
-  bool latestOther = true;
-  std::vector<PingArguments> pings;
-  std::deque<RemovalReport> reports;
-  std::vector<std::string> commandLines;
-  unsigned lastErrorValue = 5;
+using install_config::ExportOutcome;
+using install_config::RunSettings;
 
+// The calls of every role, in the order the run made them.
+struct CallLog {
+  std::vector<std::string> calls;
+
+  void add(const std::string& call) { calls.push_back(call); }
   bool called(const std::string& call) const {
     return std::find(calls.begin(), calls.end(), call) != calls.end();
-  }
-  int count(const std::string& call) const {
-    return static_cast<int>(std::count(calls.begin(), calls.end(), call));
   }
   // True when `sequence` occurs in the calls in this order (not necessarily adjacent).
   bool calledInOrder(const std::vector<std::string>& sequence) const {
@@ -59,198 +35,267 @@ class FakeEnvironment : public DriverEnvironment {
     }
     return true;
   }
+  std::string text() const {
+    std::string all;
+    for (const auto& call : calls) all += call + " | ";
+    return all;
+  }
+};
 
-  template <class T>
-  static T next(std::vector<T>& answers) {
-    T value = answers.front();
-    if (answers.size() > 1) answers.erase(answers.begin());
-    return value;
-  }
+// The next of a list of scripted answers; the last one repeats.
+template <class T>
+T next(std::vector<T>& answers) {
+  T value = answers.front();
+  if (answers.size() > 1) answers.erase(answers.begin());
+  return value;
+}
 
-  std::string commandLineText() override { return "/s INSTALLDIR=x"; }
-  void removeCurrentDirectoryFromDllSearchPath() override { calls.push_back("dllpath"); }
-  void removeBaseImageCache() override {
-    calls.push_back("baseimage");
-    if (throwInBaseImageCache) throwInBaseImageCache();
-  }
-  bool initCommonControls() override { return commonControlsOk; }
-  int messageBox(const std::string& text, const std::string& caption, unsigned flags) override {
-    calls.push_back("box:" + caption + ":" + std::to_string(flags));
-    lastBoxText = text;
-    return 1;
-  }
-  std::string lastBoxText;
-  std::string loadString(unsigned id) override {
-    if (id == 120) return "Quor %s requires a newer version of Windows.";
-    return "string " + std::to_string(id);
-  }
-  bool isThisAFamilyUpgrade() override { return familyUpgrade; }
-  bool familyUpgrade = false;
-  bool clearInstallStatus() override {
-    calls.push_back("clearInstallStatus");
-    return true;
-  }
-  void setCountryText(const std::string& c) override { calls.push_back("country:" + c); }
-  void setMethodText(const std::string& m) override { calls.push_back("method:" + m); }
-  bool getLatestQpkKey(std::string& v) override {
-    v = "9.2.0_5";
-    return latestOther;
-  }
-  bool readAuVersion(std::string& v) override {
-    v = "2.8.90.1";
-    return auPresent;
-  }
-  bool auPresent = true;
-
-  int loadConfiguration() override {
-    calls.push_back("loadConfig");
+class FakeConfiguration : public install_config::RunConfiguration {
+ public:
+  explicit FakeConfiguration(CallLog& log) : log_(log) {}
+  int load(RunSettings& s) override {
+    log_.add("loadConfig");
+    if (loadResult == 0) s = settings;
     return loadResult;
   }
-  bool configHas(const std::string& key) override { return config.count(key) != 0; }
-  bool configIsEnabled(const std::string& key) override {
-    auto it = config.find(key);
-    if (it == config.end() || it->second.empty()) throw std::runtime_error("no value: " + key);
-    return it->second != "0";
+  ExportOutcome exportRuntimeConfig() override {
+    log_.add("export");
+    return exportResult;
   }
-  std::string configText(const std::string& key) override { return config.at(key); }
-  int configNumber(const std::string& key) override { return std::stoi(config.at(key)); }
-  std::string installerLogPath() override { return "C:\\msi.log"; }
-
-  uint16_t preferredLanguageId() override { return preferredLang; }
-  uint16_t languageIdFromLangId(int id) override {
-    if (id == 1031 || id == 1033 || id == 1041) return static_cast<uint16_t>(id);
-    throw std::runtime_error("unsupported locale langId: " + std::to_string(id));
-  }
-  bool setPolicyValue(const std::string& n, const std::string& v) override {
-    calls.push_back("setPolicy:" + n + "=" + v);
-    return true;
-  }
-  bool deletePolicyValue(const std::string& n) override {
-    calls.push_back("deletePolicy:" + n);
-    return true;
+  void restoreRuntimeConfig() override { log_.add("restore"); }
+  void reportErrorForTest(int code) override {
+    log_.add("testConfigError:" + std::to_string(code));
   }
 
-  void showFinalDialogForTest(bool verify) override {
-    calls.push_back(std::string("testFinal:") + (verify ? "verify" : "noverify"));
+  RunSettings settings;
+  int loadResult = 0;
+  ExportOutcome exportResult = ExportOutcome::NothingNew;
+
+ private:
+  CallLog& log_;
+};
+
+class FakeInstallState : public InstallState {
+ public:
+  explicit FakeInstallState(CallLog& log) : log_(log) {}
+  bool isFamilyUpgrade() override { return familyUpgrade; }
+  std::optional<std::string> latestOtherVersion() override { return latestOther; }
+  std::optional<std::string> installedUpdaterVersion() override { return auVersion; }
+  bool isInstallFlagInUse() override {
+    log_.add("flagInUse?");
+    return next(flagInUse);
   }
-  void showProgressDialogForTest() override { calls.push_back("testProgress"); }
-  void showConfigErrorForTest(int code) override {
-    calls.push_back("testConfigError:" + std::to_string(code));
+  bool createInstallFlag() override {
+    log_.add("createFlag");
+    return createFlagOk;
+  }
+  void releaseInstallFlag() override { log_.add("releaseFlag"); }
+  ReinstallCheck checkReinstallCase(bool staticInstall, bool silent) override {
+    log_.add(std::string("reinstallCase:") + (staticInstall ? "static" : "-") + "," +
+             (silent ? "silent" : "-"));
+    return next(reinstallAnswers);
+  }
+  void clearInstallStatus() override { log_.add("clearInstallStatus"); }
+  std::optional<std::string> installStatus() override {
+    log_.add("installStatus?");
+    return next(installStatusAnswers);
+  }
+  RegistryResult clearMsiStatus() override {
+    log_.add("clearMsiStatus");
+    return {next(clearMsiStatusResults), 5};
+  }
+  RegistryResult readMsiStatus(MsiStatus& status) override {
+    log_.add("readMsiStatus");
+    status = {1603, 77};
+    return {};
+  }
+  void setSilentInstallMarker() override { log_.add("setSilentMarker"); }
+  void removeSilentInstallMarker() override { log_.add("removeSilentMarker"); }
+
+  bool familyUpgrade = false;
+  std::optional<std::string> latestOther = std::string("9.2.0_5");
+  std::optional<std::string> auVersion = std::string("2.8.90.1");
+  std::vector<bool> flagInUse{false};
+  bool createFlagOk = true;
+  std::vector<ReinstallCheck> reinstallAnswers{ReinstallCheck::Proceed};
+  std::vector<std::optional<std::string>> installStatusAnswers{std::nullopt};
+  std::vector<int> clearMsiStatusResults{0};
+
+ private:
+  CallLog& log_;
+};
+
+class FakePackages : public PackageStore {
+ public:
+  explicit FakePackages(CallLog& log) : log_(log) {}
+  void removeBaseImages() override {
+    log_.add("baseimage");
+    if (throwInBaseImages) throwInBaseImages();
+  }
+  std::string preparePackagePath(bool runningAs64Bit) override {
+    log_.add(std::string("preparePath:") + (runningAs64Bit ? "64" : "32"));
+    return "C:\\u\\qpk.msi";
+  }
+  Extraction extractPackage(const std::string&) override {
+    log_.add("extract");
+    return extraction;
+  }
+  void removeLegacyLaunchers() override { log_.add("legacyLaunchers"); }
+
+  std::function<void()> throwInBaseImages;
+  Extraction extraction{Extraction::Written, "", 0};
+
+ private:
+  CallLog& log_;
+};
+
+class FakeInstaller : public InstallerRunner {
+ public:
+  explicit FakeInstaller(CallLog& log) : log_(log) {}
+  msi::Callback* messageHandler() override { return &handler; }
+  int run(msi::ActionData& action) override {
+    log_.add("exec");
+    commandLines.push_back(action.commandLine());
+    lastAction = action;
+    return next(results);
+  }
+  int installUpdater(bool oem, bool autoUpdate) override {
+    log_.add(std::string("updater:") + (oem ? "oem" : "-") + "," +
+             (autoUpdate ? "auto" : "noauto"));
+    return exit_code::kUpdaterInstalled;
+  }
+
+  struct NullCallback : msi::Callback {
+    void onMessage(unsigned, unsigned, const std::string&) override {}
+  } handler;
+  std::vector<int> results{0};
+  std::vector<std::string> commandLines;
+  msi::ActionData lastAction;
+
+ private:
+  CallLog& log_;
+};
+
+class FakeUi : public ui::UserInterface {
+ public:
+  explicit FakeUi(CallLog& log) : log_(log) {}
+  std::string loadString(unsigned id) override { return std::to_string(id); }
+  void showErrorBox(const std::string&, const std::string&) override { log_.add("errorBox"); }
+  void setSilent(bool silent) override { log_.add(silent ? "silent" : "interactive"); }
+  uint16_t languageId() override { return language; }
+  bool initializeControls() override { return controlsOk; }
+  int showMessage(ui::Message message) override {
+    log_.add("box:" + std::to_string(static_cast<int>(message)));
+    return boxAnswer;
+  }
+  void showStepFailure(const std::string& step, unsigned code) override {
+    log_.add("stepFailure:" + step + ":" + std::to_string(code));
   }
   int showWelcomeDialog(bool& changeFolder) override {
-    calls.push_back("welcome");
+    log_.add("welcome");
     changeFolder = welcomeSetsChangeFolder;
     return next(welcomeResults);
   }
   int showChangeFolderDialog(bool hideBack, std::string& folder) override {
-    calls.push_back(std::string("change:") + (hideBack ? "noback" : "back"));
+    log_.add(std::string("change:") + (hideBack ? "noback" : "back"));
     folder = chosenFolder;
     return next(changeResults);
   }
+  void openProgressDialog() override { log_.add("progress:open"); }
+  void hideProgressDialog() override { log_.add("progress:hide"); }
+  void closeProgressDialog() override { log_.add("progress:close"); }
+  void showIncompleteDialog(int code) override { log_.add("incomplete:" + std::to_string(code)); }
+  void finishWithSecurityPrompts(const ui::Completion& c) override {
+    log_.add("finish:" + c.installDir + ":" + (c.showVerifyPage ? "verify" : "noverify") + ":" +
+             (c.medToHigh ? "medToHigh" : "-") + ":" + c.method);
+  }
+  void showCompletionDialogForTest(bool verify) override {
+    log_.add(std::string("testFinal:") + (verify ? "verify" : "noverify"));
+  }
+  void showProgressDialogForTest() override { log_.add("testProgress"); }
 
-  bool isInstallFlagInUse() override {
-    calls.push_back("flagInUse?");
-    return next(flagInUse);
-  }
-  bool createInstallFlag() override {
-    calls.push_back("createFlag");
-    return createFlagOk;
-  }
-  void releaseInstallFlag() override { calls.push_back("releaseFlag"); }
-  int checkReinstallCase(bool staticInstall, bool silent) override {
-    calls.push_back(std::string("reinstallCase:") + (staticInstall ? "static" : "-") + "," +
-                    (silent ? "silent" : "-"));
-    return next(reinstallAnswers);
-  }
-  bool isRunningAs64BitProcess() override { return as64; }
-  int osLevel() override { return os; }
-  int clearMsiStatus() override {
-    calls.push_back("clearMsiStatus");
-    return next(clearMsiStatusResults);
-  }
-  int getMsiStatus(uint32_t& e, uint32_t& x) override {
-    calls.push_back("getMsiStatus");
-    e = 1603;
-    x = 77;
-    return 0;
-  }
-  bool getProductValue(const std::string& name, std::string& value) override {
-    calls.push_back("getProductValue:" + name);
-    value = installStatus;
-    bool present = !installStatus.empty();
-    installStatus = nextInstallStatus;
-    return present;
-  }
-  std::string nextInstallStatus;
-  void setSilentInstallMarker() override { calls.push_back("setSilentMarker"); }
-  void removeSilentInstallMarker() override { calls.push_back("removeSilentMarker"); }
-  unsigned lastError() override { return lastErrorValue; }
+  uint16_t language = 0x409;
+  bool controlsOk = true;
+  int boxAnswer = 0;
+  std::vector<int> welcomeResults{ui::kDialogOk};
+  bool welcomeSetsChangeFolder = false;
+  std::vector<int> changeResults{ui::kDialogOk};
+  std::string chosenFolder = "D:\\Chosen";
 
-  std::string prepareMsiPath(bool as64bit) override {
-    calls.push_back(std::string("prepareMsiPath:") + (as64bit ? "64" : "32"));
-    return "C:\\u\\qpk.msi";
-  }
-  int extractPackage(const std::string&) override {
-    calls.push_back("extract");
-    return extractResult;
-  }
-  void fetchOnlineOptions() override { calls.push_back("onlineOptions"); }
-  void removeLegacySystemLaunchers() override { calls.push_back("legacyLaunchers"); }
-  ExportResult exportRuntimeConfig() override {
-    calls.push_back("export");
-    return exportResult;
-  }
-  void restoreRuntimeConfig() override { calls.push_back("restore"); }
-  struct NullCallback : msi::Callback {
-    void onMessage(unsigned, unsigned, const std::string&) override {}
-  } handler;
-  msi::Callback* installerMessageHandler() override { return &handler; }
-  int execCommand(msi::ActionData& action) override {
-    calls.push_back("exec");
-    commandLines.push_back(action.commandLine());
-    lastAction = action;
-    return next(execResults);
-  }
-  msi::ActionData lastAction;
-  void createProgressDialog() override { calls.push_back("progress:create"); }
-  void hideProgressDialog() override { calls.push_back("progress:hide"); }
-  void destroyProgressDialog() override { calls.push_back("progress:destroy"); }
-  void showIncompleteDialog(int code) override {
-    calls.push_back("incomplete:" + std::to_string(code));
-  }
-  void runRemovalSequence(RemovalReport& report) override {
-    calls.push_back("removal");
-    report.present = true;
-    report.text = "report";
-  }
-  void finishWithSecurityPrompts(const std::string& dir, bool verify, bool medToHigh,
-                                 const std::string& method) override {
-    calls.push_back("finish:" + dir + ":" + (verify ? "verify" : "noverify") + ":" +
-                    (medToHigh ? "medToHigh" : "-") + ":" + method);
-  }
-  int installUpdater(bool oem, bool autoUpdate) override {
-    calls.push_back(std::string("updater:") + (oem ? "oem" : "-") + "," +
-                    (autoUpdate ? "auto" : "noauto"));
-    return 0;
-  }
-  std::string readDeployStatus() override { return "DS"; }
+ private:
+  CallLog& log_;
+};
+
+class FakeReporting : public Reporting {
+ public:
+  explicit FakeReporting(CallLog& log) : log_(log) {}
+  void setCountry(const std::string& c) override { log_.add("country:" + c); }
+  void setMethod(const std::string& m) override { log_.add("method:" + m); }
+  void overrideCountry(const std::string& c) override { log_.add("countryOverride:" + c); }
+  void fetchOnlineOptions() override { log_.add("onlineOptions"); }
+  void refreshOnlineStatusValues() override { log_.add("refreshStatusValues"); }
+  std::string deployStatus() override { return "DS"; }
   void sendStatusPing(const PingArguments& a) override {
-    calls.push_back("ping:" + std::to_string(a.result));
+    log_.add("ping:" + std::to_string(a.result));
     pings.push_back(a);
     // The report belongs to the run: keep a copy that outlives it.
     reports.push_back(a.removalReport ? *a.removalReport : RemovalReport());
     pings.back().removalReport = a.removalReport ? &reports.back() : nullptr;
   }
-  void removeQpkMetrics() override { calls.push_back("removeQpkMetrics"); }
+  void removeInstallCounters() override { log_.add("removeCounters"); }
+  void removeRunPolicyValues() override { log_.add("removeRunPolicyValues"); }
+
+  std::vector<PingArguments> pings;
+  std::deque<RemovalReport> reports;
+
+ private:
+  CallLog& log_;
 };
 
-const std::vector<std::string> kFinalCleanUp = {"removeSilentMarker", "clearInstallStatus",
-                                                "deletePolicy:VisitorId", "deletePolicy:Method",
-                                                "releaseFlag"};
+class FakeRemoval : public qscrub::OutOfDateRemoval {
+ public:
+  explicit FakeRemoval(CallLog& log) : log_(log) {}
+  void run(RemovalReport& report) override {
+    log_.add("removal");
+    report.present = true;
+    report.text = "report";
+  }
+
+ private:
+  CallLog& log_;
+};
+
+// One fake per role, all writing to one call log.
+struct FakeRoles {
+  CallLog log;
+  SystemFacts facts{"/s INSTALLDIR=x", false, 6};
+  FakeConfiguration configuration{log};
+  FakeInstallState installState{log};
+  FakePackages packages{log};
+  FakeInstaller installer{log};
+  FakeUi ui{log};
+  FakeReporting reporting{log};
+  FakeRemoval removal{log};
+
+  RunSettings& settings() { return configuration.settings; }
+
+  RunOutcome run() {
+    const Roles roles{configuration, installState, packages, installer, ui, reporting, removal};
+    return runInstallation(facts, roles);
+  }
+};
+
+std::string box(ui::Message message) { return "box:" + std::to_string(static_cast<int>(message)); }
+
+const std::string kInProgressBox = box(ui::Message::InstallationInProgress);
+const std::string kUnsupportedBox = box(ui::Message::UnsupportedSystem);
+const std::string kNewerBuildBox = box(ui::Message::NewerBuildInstalled);
+const std::string kReinstallBox = box(ui::Message::ReinstallRefused);
+const std::string kControlsBox = box(ui::Message::CommonControlsFailed);
 
 struct Case {
   const char* name;
-  std::function<void(FakeEnvironment&)> setup;
+  std::function<void(FakeRoles&)> setup;
   int exitCode;
   bool endNow;
   std::vector<std::string> inOrder;  // calls expected in this order
@@ -259,95 +304,66 @@ struct Case {
   bool closingRecord;
 };
 
-void silent(FakeEnvironment& e) { e.config["/s"] = ""; }
+void silent(FakeRoles& f) { f.settings().silent = true; }
 
 const Case kCases[] = {
     {"silent success installs, updates, pings and cleans up",
      silent,
      0,
      false,
-     {"dllpath",
-      "baseimage",
+     {"baseimage",
       "clearInstallStatus",
       "country:YY",
       "method:qoff",
       "loadConfig",
+      "silent",
       "flagInUse?",
       "reinstallCase:-,silent",
       "reinstallCase:-,silent",
       "createFlag",
-      "prepareMsiPath:32",
+      "preparePath:32",
       "extract",
       "onlineOptions",
       "clearMsiStatus",
       "export",
       "setSilentMarker",
+      "refreshStatusValues",
       "exec",
       "legacyLaunchers",
       "updater:-,auto",
       "ping:0",
       "removeSilentMarker",
       "clearInstallStatus",
-      "deletePolicy:VisitorId",
-      "deletePolicy:Method",
+      "removeRunPolicyValues",
       "releaseFlag"},
-     {"welcome", "progress:create", "getProductValue:InstallStatus", "restore"},
+     {"welcome", "progress:open", "installStatus?", "restore"},
      {"Wrapper begin...", "Running offline QPK wrapper with command line=</s INSTALLDIR=x>",
       "Wrapper Load ConfigSettings...", "Wrapper, check for reinstall case..",
       "Wrapper: Extract MSI ...", "Wrapper: Execute MSI ...", "Wrapper exit code: 0"},
      true},
-    {"-download and INSTALL_SILENT=1 are silent too",
-     [](FakeEnvironment& e) {
-       e.config["-download"] = "";
-       e.flagInUse = {true, true};
-     },
-     -1,
-     false,
-     {"flagInUse?", "flagInUse?"},
-     {"box:string 116:64", "createFlag"},
-     {"Another Quor installation is in progress. You must complete that installation before "
-      "you can run this installer."},
-     false},
-    {"INSTALL_SILENT=1 is silent, INSTALL_SILENT=0 is not",
-     [](FakeEnvironment& e) { e.config["INSTALL_SILENT"] = "1"; },
-     0,
-     false,
-     {"setSilentMarker", "exec"},
-     {"welcome"},
-     {},
-     true},
-    {"INSTALL_SILENT=0 shows the wizard",
-     [](FakeEnvironment& e) { e.config["INSTALL_SILENT"] = "0"; },
-     0,
-     false,
-     {"welcome", "exec"},
-     {"setSilentMarker"},
-     {},
-     true},
     {"interactive success shows wizard, progress, removal and completion",
-     [](FakeEnvironment& e) { e.welcomeSetsChangeFolder = false; },
+     [](FakeRoles&) {},
      0,
      false,
-     {"welcome", "clearMsiStatus", "export", "progress:create", "exec",
-      "getProductValue:InstallStatus", "progress:hide", "removal", "finish::verify:-:qoff",
-      "progress:destroy", "legacyLaunchers", "updater:-,auto", "ping:0"},
+     {"interactive", "welcome", "clearMsiStatus", "export", "progress:open", "exec",
+      "installStatus?", "progress:hide", "removal", "finish::verify:-:qoff", "progress:close",
+      "legacyLaunchers", "updater:-,auto", "ping:0"},
      {"setSilentMarker", "change:back", "incomplete:0"},
      {"Wrapper exit code: 0"},
      true},
     {"configuration error ends with -80 and no closing record",
-     [](FakeEnvironment& e) { e.loadResult = 313; },
+     [](FakeRoles& f) { f.configuration.loadResult = 313; },
      -80,
      false,
      {"loadConfig"},
-     {"flagInUse?", "extract"},
+     {"silent", "interactive", "flagInUse?", "extract"},
      {"Error occurred while loading configuration settings. Exiting installer."},
      false},
     {"final dialog switch wins over all others",
-     [](FakeEnvironment& e) {
-       for (auto k : {"TEST_FINAL_DIALOG", "TEST_PROGRESS_DIALOG", "TEST_WELCOME_DIALOG",
-                      "TEST_CHANGE_DIALOG"})
-         e.config[k] = "1";
-       e.config["TEST_CONFIG_FILE_ERRORS"] = "313";
+     [](FakeRoles& f) {
+       auto& t = f.settings().test;
+       t.finalDialog = t.progressDialog = t.welcomeDialog = t.changeDialog = true;
+       t.configFileError = 313;
      },
      0,
      false,
@@ -356,9 +372,8 @@ const Case kCases[] = {
      {},
      false},
     {"progress switch before welcome",
-     [](FakeEnvironment& e) {
-       e.config["TEST_PROGRESS_DIALOG"] = "1";
-       e.config["TEST_WELCOME_DIALOG"] = "1";
+     [](FakeRoles& f) {
+       f.settings().test.progressDialog = f.settings().test.welcomeDialog = true;
      },
      0,
      false,
@@ -367,21 +382,15 @@ const Case kCases[] = {
      {},
      false},
     {"welcome and change switches: only welcome, nothing extracted",
-     [](FakeEnvironment& e) {
-       e.config["TEST_WELCOME_DIALOG"] = "1";
-       e.config["TEST_CHANGE_DIALOG"] = "1";
-     },
+     [](FakeRoles& f) { f.settings().test.welcomeDialog = f.settings().test.changeDialog = true; },
      0,
      false,
      {"welcome"},
      {"change:back", "change:noback", "extract", "createFlag"},
      {},
      false},
-    {"a switch set to Disable does not run",
-     [](FakeEnvironment& e) {
-       e.config["TEST_WELCOME_DIALOG"] = "0";
-       e.config["TEST_CHANGE_DIALOG"] = "1";
-     },
+    {"change switch alone",
+     [](FakeRoles& f) { f.settings().test.changeDialog = true; },
      0,
      false,
      {"change:back"},
@@ -389,38 +398,39 @@ const Case kCases[] = {
      {},
      false},
     {"config error test switch",
-     [](FakeEnvironment& e) { e.config["TEST_CONFIG_FILE_ERRORS"] = "313"; },
+     [](FakeRoles& f) { f.settings().test.configFileError = 313; },
      0,
      false,
      {"testConfigError:313"},
      {"extract"},
      {"TEST_CONFIG_FILE_ERRORS enabled.", "Show error 313"},
      false},
-    {"installation in progress shows box and refuses",
-     [](FakeEnvironment& e) {
-       e.flagInUse = {true, true};
+    {"installation in progress: box and refusal",
+     [](FakeRoles& f) {
+       f.installState.flagInUse = {true, true};
      },
      -1,
      false,
-     {"box:string 116:64"},
+     {"flagInUse?", "flagInUse?", kInProgressBox},
      {"createFlag", "extract"},
-     {},
+     {"Another Quor installation is in progress. You must complete that installation before "
+      "you can run this installer."},
      false},
     {"flag free at the second look goes on",
-     [](FakeEnvironment& e) {
-       silent(e);
-       e.flagInUse = {true, false};
+     [](FakeRoles& f) {
+       silent(f);
+       f.installState.flagInUse = {true, false};
      },
      0,
      false,
      {"flagInUse?", "flagInUse?", "createFlag", "exec"},
-     {},
+     {kInProgressBox},
      {},
      true},
     {"launched from the kit ignores the flag and skips welcome",
-     [](FakeEnvironment& e) {
-       e.config["LAUNCHEDFROMQBT"] = "1";
-       e.flagInUse = {true, true};
+     [](FakeRoles& f) {
+       f.settings().launchedFromQbt = true;
+       f.installState.flagInUse = {true};
      },
      0,
      false,
@@ -428,76 +438,87 @@ const Case kCases[] = {
      {"createFlag", "welcome", "removal"},
      {},
      true},
-    {"newer build installed ends with 0",
-     [](FakeEnvironment& e) { e.reinstallAnswers = {0}; },
+    {"newer build installed: box, then 0",
+     [](FakeRoles& f) { f.installState.reinstallAnswers = {ReinstallCheck::NewerBuildInstalled}; },
      0,
      false,
-     {"reinstallCase:-,-"},
+     {"reinstallCase:-,-", kNewerBuildBox},
      {"createFlag", "extract"},
      {"A newer QPK  build already exists. Exit install"},
      false},
     {"second reinstall check refuses",
-     [](FakeEnvironment& e) {
-       e.config["STATIC"] = "1";
-       e.reinstallAnswers = {1, -1};
+     [](FakeRoles& f) {
+       f.settings().staticInstall = true;
+       f.installState.reinstallAnswers = {ReinstallCheck::Proceed, ReinstallCheck::Refused};
      },
      -1,
      false,
-     {"reinstallCase:static,-", "reinstallCase:static,-"},
+     {"reinstallCase:static,-", "reinstallCase:static,-", kReinstallBox},
      {"createFlag"},
      {},
      false},
     {"first reinstall check refusing is not acted on",
-     [](FakeEnvironment& e) {
-       e.reinstallAnswers = {-1, 1};
+     [](FakeRoles& f) {
+       f.installState.reinstallAnswers = {ReinstallCheck::Refused, ReinstallCheck::Proceed};
      },
      0,
      false,
-     {"reinstallCase:-,-", "reinstallCase:-,-", "createFlag", "exec"},
+     {"reinstallCase:-,-", kReinstallBox, "reinstallCase:-,-", "createFlag", "exec"},
      {},
      {},
      true},
+    {"OK on the reinstall box ends the process with 0",
+     [](FakeRoles& f) {
+       f.installState.reinstallAnswers = {ReinstallCheck::Refused};
+       f.ui.boxAnswer = ui::kButtonOk;
+     },
+     0,
+     true,
+     {"reinstallCase:-,-", kReinstallBox},
+     {"createFlag", "extract"},
+     {},
+     false},
     {"flag cannot be created",
-     [](FakeEnvironment& e) { e.createFlagOk = false; },
+     [](FakeRoles& f) { f.installState.createFlagOk = false; },
      -1,
      false,
      {"createFlag"},
      {"extract"},
      {},
      false},
-    {"unsupported system: box unless silent, then goes on",
-     [](FakeEnvironment& e) { e.os = 1; },
+    {"unsupported system: box, then goes on",
+     [](FakeRoles& f) { f.facts.osLevel = 1; },
      0,
      false,
-     {"box:string 115:8256", "createFlag", "exec"},
+     {kUnsupportedBox, "createFlag", "exec"},
      {},
      {"This is an unsupported operationg system."},
      true},
-    {"unsupported system silent: no box",
-     [](FakeEnvironment& e) {
-       silent(e);
-       e.os = 0;
-     },
-     0,
-     false,
-     {"exec"},
-     {"box:string 115:8256"},
-     {"This is an unsupported operationg system."},
-     true},
     {"package resource missing: clean-up and exit 1",
-     [](FakeEnvironment& e) {
-       silent(e);
-       e.extractResult = 0;
+     [](FakeRoles& f) {
+       silent(f);
+       f.packages.extraction = {Extraction::Missing, "", 0};
      },
      1,
      false,
-     {"extract", "removeSilentMarker", "clearInstallStatus", "deletePolicy:VisitorId",
-      "deletePolicy:Method", "releaseFlag"},
+     {"extract", "removeSilentMarker", "clearInstallStatus", "removeRunPolicyValues",
+      "releaseFlag"},
      {"onlineOptions", "exec", "ping:1", "legacyLaunchers", "clearMsiStatus"},
      {"Wrapper exit code: 1"},
      true},
+    {"a file error of the extraction ends the process with its code",
+     [](FakeRoles& f) {
+       silent(f);
+       f.packages.extraction = {Extraction::Failed, "Installer : Wrapper.CreateFile ", 32};
+     },
+     32,
+     true,
+     {"extract", "stepFailure:Installer : Wrapper.CreateFile :32"},
+     {"onlineOptions", "exec", "releaseFlag", "removeSilentMarker"},
+     {},
+     false},
     {"cancel in welcome ends the process with 0",
-     [](FakeEnvironment& e) { e.welcomeResults = {kDialogCancel}; },
+     [](FakeRoles& f) { f.ui.welcomeResults = {ui::kDialogCancel}; },
      0,
      true,
      {"welcome", "releaseFlag"},
@@ -505,7 +526,7 @@ const Case kCases[] = {
      {"The user cancelled from Welcome dialog. Exit code: 0"},
      false},
     {"welcome dialog that cannot be made counts as cancel",
-     [](FakeEnvironment& e) { e.welcomeResults = {-1}; },
+     [](FakeRoles& f) { f.ui.welcomeResults = {-1}; },
      0,
      true,
      {"welcome", "releaseFlag"},
@@ -513,9 +534,9 @@ const Case kCases[] = {
      {},
      false},
     {"cancel in change folder pings -20 and ends with 0",
-     [](FakeEnvironment& e) {
-       e.welcomeSetsChangeFolder = true;
-       e.changeResults = {kDialogCancel};
+     [](FakeRoles& f) {
+       f.ui.welcomeSetsChangeFolder = true;
+       f.ui.changeResults = {ui::kDialogCancel};
      },
      0,
      true,
@@ -524,9 +545,9 @@ const Case kCases[] = {
      {"The user cancelled from Change Folder dialog. Exit code: 0"},
      false},
     {"back from change folder shows welcome again, then the folder is taken",
-     [](FakeEnvironment& e) {
-       e.welcomeSetsChangeFolder = true;
-       e.changeResults = {kDialogBack, kDialogOk};
+     [](FakeRoles& f) {
+       f.ui.welcomeSetsChangeFolder = true;
+       f.ui.changeResults = {ui::kDialogBack, ui::kDialogOk};
      },
      0,
      false,
@@ -536,10 +557,10 @@ const Case kCases[] = {
      {},
      true},
     {"back then cancel in welcome ends with 0",
-     [](FakeEnvironment& e) {
-       e.welcomeSetsChangeFolder = true;
-       e.changeResults = {kDialogBack};
-       e.welcomeResults = {kDialogOk, kDialogCancel};
+     [](FakeRoles& f) {
+       f.ui.welcomeSetsChangeFolder = true;
+       f.ui.changeResults = {ui::kDialogBack};
+       f.ui.welcomeResults = {ui::kDialogOk, ui::kDialogCancel};
      },
      0,
      true,
@@ -548,7 +569,7 @@ const Case kCases[] = {
      {"The user cancelled from Welcome dialog. Exit code: 0"},
      false},
     {"first clearing of the status fails: registry error, not success",
-     [](FakeEnvironment& e) { e.clearMsiStatusResults = {5}; },
+     [](FakeRoles& f) { f.installState.clearMsiStatusResults = {5}; },
      5,
      true,
      {"clearMsiStatus", "releaseFlag"},
@@ -556,9 +577,9 @@ const Case kCases[] = {
      {"initial ClearMSIStatus() failed.  Return Code: 5, ErrorCode: 5"},
      false},
     {"export failure is a configuration error",
-     [](FakeEnvironment& e) {
-       silent(e);
-       e.exportResult = ExportResult::Failed;
+     [](FakeRoles& f) {
+       silent(f);
+       f.configuration.exportResult = ExportOutcome::Failed;
      },
      -80,
      true,
@@ -567,41 +588,41 @@ const Case kCases[] = {
      {"Error occurred while exporting configuration settings. Exiting installer."},
      false},
     {"failed run restores config, reads status, pings the failure",
-     [](FakeEnvironment& e) {
-       silent(e);
-       e.execResults = {1603};
+     [](FakeRoles& f) {
+       silent(f);
+       f.installer.results = {1603};
      },
      1603,
      false,
-     {"exec", "legacyLaunchers", "restore", "getMsiStatus", "clearMsiStatus", "ping:1603",
+     {"exec", "legacyLaunchers", "restore", "readMsiStatus", "clearMsiStatus", "ping:1603",
       "releaseFlag"},
      {"updater:-,auto", "incomplete:1603"},
      {"...Restoring config settings", "Wrapper exit code: 1603"},
      true},
     {"failed interactive run shows the incomplete page, no removal",
-     [](FakeEnvironment& e) { e.execResults = {1603}; },
+     [](FakeRoles& f) { f.installer.results = {1603}; },
      1603,
      false,
-     {"exec", "progress:hide", "incomplete:1603", "progress:destroy"},
+     {"exec", "progress:hide", "incomplete:1603", "progress:close"},
      {"removal", "finish::verify:-:qoff"},
      {},
      true},
     {"reinstall request runs the package again",
-     [](FakeEnvironment& e) {
-       e.installStatus = "reinstall";
-       e.execResults = {1603, 0};
+     [](FakeRoles& f) {
+       f.installState.installStatusAnswers = {std::string("reinstall")};
+       f.installer.results = {1603, 0};
      },
      0,
      false,
-     {"exec", "getProductValue:InstallStatus", "clearMsiStatus", "clearInstallStatus", "exec",
-      "progress:hide", "removal", "updater:-,auto"},
+     {"refreshStatusValues", "exec", "installStatus?", "clearMsiStatus", "clearInstallStatus",
+      "refreshStatusValues", "exec", "progress:hide", "removal", "updater:-,auto"},
      {"incomplete:0"},
      {},
      true},
     {"reinstall is case-sensitive",
-     [](FakeEnvironment& e) {
-       e.installStatus = "Reinstall";
-       e.execResults = {1603, 0};
+     [](FakeRoles& f) {
+       f.installState.installStatusAnswers = {std::string("Reinstall")};
+       f.installer.results = {1603, 0};
      },
      1603,
      false,
@@ -610,10 +631,9 @@ const Case kCases[] = {
      {},
      true},
     {"reinstall with failing status clearing keeps the registry error",
-     [](FakeEnvironment& e) {
-       e.installStatus = "reinstall";
-       e.clearMsiStatusResults = {0, 2};
-       e.execResults = {0};
+     [](FakeRoles& f) {
+       f.installState.installStatusAnswers = {std::string("reinstall")};
+       f.installState.clearMsiStatusResults = {0, 2};
      },
      2,
      false,
@@ -622,20 +642,20 @@ const Case kCases[] = {
      {"ClearMSIStatus() failed.  Return Code: 2, ErrorCode: 5"},
      true},
     {"no reinstall repeat in a silent run",
-     [](FakeEnvironment& e) {
-       silent(e);
-       e.installStatus = "reinstall";
-       e.execResults = {1603, 0};
+     [](FakeRoles& f) {
+       silent(f);
+       f.installState.installStatusAnswers = {std::string("reinstall")};
+       f.installer.results = {1603, 0};
      },
      1603,
      false,
      {"exec"},
-     {"getProductValue:InstallStatus"},
+     {"installStatus?"},
      {},
      true},
     {"exception skips the final clean-up but keeps the closing record",
-     [](FakeEnvironment& e) {
-       e.throwInBaseImageCache = [] { throw std::runtime_error("DeleteFile failed"); };
+     [](FakeRoles& f) {
+       f.packages.throwInBaseImages = [] { throw std::runtime_error("DeleteFile failed"); };
      },
      1,
      false,
@@ -644,30 +664,29 @@ const Case kCases[] = {
      {"Exception with message 'DeleteFile failed' caught", "Wrapper exit code: 1"},
      true},
     {"reboot-required result is the exit code; OEM update removes the counters",
-     [](FakeEnvironment& e) {
-       silent(e);
-       e.execResults = {3010};
-       e.lastErrorValue = 0;
-       e.config["OEMUPDATE"] = "1";
+     [](FakeRoles& f) {
+       silent(f);
+       f.installer.results = {3010};
+       f.settings().oemUpdate = true;
      },
      3010,
      false,
-     {"exec", "ping:3010", "removeQpkMetrics"},
+     {"exec", "ping:3010", "removeCounters"},
      {},
      {"Wrapper exit code: 3010"},
      true},
     {"64-bit process forces the verify page off",
-     [](FakeEnvironment& e) { e.as64 = true; },
+     [](FakeRoles& f) { f.facts.runningAs64Bit = true; },
      0,
      false,
-     {"prepareMsiPath:64", "finish::noverify:-:qoff"},
+     {"preparePath:64", "finish::noverify:-:qoff"},
      {},
      {"The installer is 64 bit, set bShowVerifyPage = FALSE"},
      true},
-    {"NO_VERIFY and a family upgrade",
-     [](FakeEnvironment& e) {
-       e.config["NO_VERIFY"] = "1";
-       e.familyUpgrade = true;
+    {"no verify page and a family upgrade",
+     [](FakeRoles& f) {
+       f.settings().showVerifyPage = false;
+       f.installState.familyUpgrade = true;
      },
      0,
      false,
@@ -676,9 +695,9 @@ const Case kCases[] = {
      {"Upgrade install and Security level >2, show the Med->High Security text"},
      true},
     {"security level 2 keeps the medium text",
-     [](FakeEnvironment& e) {
-       e.config["WEB_QUOR_SECURITY_LEVEL"] = "2";
-       e.familyUpgrade = true;
+     [](FakeRoles& f) {
+       f.settings().securityLevel = 2;
+       f.installState.familyUpgrade = true;
      },
      0,
      false,
@@ -687,20 +706,32 @@ const Case kCases[] = {
      {"WEB_QUOR_SECURITY_LEVEL set to MED/2"},
      true},
     {"country override is written to the policy",
-     [](FakeEnvironment& e) {
-       silent(e);
-       e.config["COUNTRYOVERRIDE"] = "DE";
+     [](FakeRoles& f) {
+       silent(f);
+       f.settings().countryOverride = std::string("DE");
      },
      0,
      false,
-     {"loadConfig", "setPolicy:Country=DE", "exec"},
+     {"loadConfig", "countryOverride:DE", "exec"},
+     {},
+     {},
+     true},
+    {"updater settings reach the updater",
+     [](FakeRoles& f) {
+       silent(f);
+       f.settings().oemUpdate = true;
+       f.settings().autoUpdate = false;
+     },
+     0,
+     false,
+     {"exec", "updater:oem,noauto"},
      {},
      {},
      true},
     {"no updater version installed",
-     [](FakeEnvironment& e) {
-       silent(e);
-       e.auPresent = false;
+     [](FakeRoles& f) {
+       silent(f);
+       f.installState.auVersion.reset();
      },
      0,
      false,
@@ -708,14 +739,14 @@ const Case kCases[] = {
      {},
      {"No Old AU Version found\r\n"},  // the text's own line break, as written
      true},
-    {"common controls failure shows a box even when silent",
-     [](FakeEnvironment& e) {
-       silent(e);
-       e.commonControlsOk = false;
+    {"common controls failure shows its box before the configuration",
+     [](FakeRoles& f) {
+       silent(f);
+       f.ui.controlsOk = false;
      },
      0,
      false,
-     {"box:Failure:16", "exec"},
+     {kControlsBox, "loadConfig", "silent", "exec"},
      {},
      {},
      true},
@@ -728,22 +759,22 @@ class DriverRunTest : public testing::TestWithParam<Case> {};
 TEST_P(DriverRunTest, Run) {
   const Case& c = GetParam();
   test_support::ScopedLogCapture log;
-  FakeEnvironment env;
-  c.setup(env);
-  RunOutcome outcome = runInstallation(env);
+  FakeRoles roles;
+  c.setup(roles);
+  const RunOutcome outcome = roles.run();
   EXPECT_EQ(c.exitCode, outcome.exitCode);
   EXPECT_EQ(c.endNow, outcome.endProcessNow);
-  std::string all;
-  for (auto& call : env.calls) all += call + " | ";
-  EXPECT_TRUE(env.calledInOrder(c.inOrder)) << "calls: " << all;
-  for (const auto& a : c.absent) EXPECT_FALSE(env.called(a)) << a << " in calls: " << all;
+  EXPECT_TRUE(roles.log.calledInOrder(c.inOrder)) << "calls: " << roles.log.text();
+  for (const auto& a : c.absent) {
+    EXPECT_FALSE(roles.log.called(a)) << a << " in calls: " << roles.log.text();
+  }
   auto messages = log.messages();
   for (const auto& m : c.logged) {
     EXPECT_NE(messages.end(), std::find(messages.begin(), messages.end(), m)) << m;
   }
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ("Wrapper begin...", messages.front());
-  bool closing = messages.back().rfind("Wrapper exit code: ", 0) == 0;
+  const bool closing = messages.back().rfind("Wrapper exit code: ", 0) == 0;
   EXPECT_EQ(c.closingRecord, closing) << messages.back();
   if (closing) {
     EXPECT_EQ("Wrapper exit code: " + std::to_string(c.exitCode), messages.back());
@@ -762,72 +793,80 @@ INSTANTIATE_TEST_SUITE_P(Cases, DriverRunTest, testing::ValuesIn(kCases), caseNa
 
 TEST(DriverTest, InteractivePropertiesAndCommandLine) {
   test_support::ScopedLogCapture log;
-  FakeEnvironment env;
-  env.preferredLang = 1031;
-  env.config["INSTALLDIR"] = "C:\\Program Files\\Quor";
-  env.config["MSI_CMDLINE"] = "/qn ADDLOCAL=x";
-  env.config["CMDLINE"] = "AUTO_UPDATE=\"1\"";
-  runInstallation(env);
-  ASSERT_EQ(1u, env.commandLines.size());
+  FakeRoles roles;
+  roles.ui.language = 1031;
+  roles.settings().installDir = std::string("C:\\Program Files\\Quor");
+  roles.settings().baseCommandLine = "/qn ADDLOCAL=x AUTO_UPDATE=\"1\"";
+  roles.settings().installerLogPath = "C:\\msi.log";
+  roles.run();
+  ASSERT_EQ(1u, roles.installer.commandLines.size());
   EXPECT_EQ(
       "/qn ADDLOCAL=x AUTO_UPDATE=\"1\" ENDDIALOG=0 INSTALLDIR=\"C:\\Program Files\\Quor\" PROG=0 "
       "SKIPLICENSE=1 TRANSFORMS=:1031",
-      env.commandLines[0]);
-  EXPECT_EQ("C:\\u\\qpk.msi", env.lastAction.packagePath);
-  EXPECT_EQ(&env.handler, env.lastAction.callback);
-  EXPECT_EQ(msi::kUiLevelNone, env.lastAction.uiLevel);
-  EXPECT_EQ("C:\\msi.log", env.lastAction.logFilePath);
-  EXPECT_TRUE(log.contains("MSI command line: " + env.commandLines[0]));
+      roles.installer.commandLines[0]);
+  const msi::ActionData& action = roles.installer.lastAction;
+  EXPECT_EQ("C:\\u\\qpk.msi", action.packagePath);
+  EXPECT_EQ(&roles.installer.handler, action.callback);
+  EXPECT_EQ(msi::kUiLevelNone, action.uiLevel);
+  EXPECT_EQ("C:\\msi.log", action.logFilePath);
+  EXPECT_TRUE(log.contains("MSI command line: " + roles.installer.commandLines[0]));
 }
 
 TEST(DriverTest, SilentRunSetsNoWizardProperties) {
   test_support::ScopedLogCapture log;
-  FakeEnvironment env;
-  silent(env);
-  env.config["CMDLINE"] = "STATIC=\"1\"";
-  runInstallation(env);
-  ASSERT_EQ(1u, env.commandLines.size());
-  EXPECT_EQ("STATIC=\"1\"", env.commandLines[0]);
+  FakeRoles roles;
+  silent(roles);
+  roles.settings().baseCommandLine = " STATIC=\"1\"";
+  roles.run();
+  ASSERT_EQ(1u, roles.installer.commandLines.size());
+  EXPECT_EQ("STATIC=\"1\"", roles.installer.commandLines[0]);
 }
 
-TEST(DriverTest, LangSwitchSelectsTransform) {
-  struct LangCase {
+TEST(DriverTest, LanguageSelectsTheTransform) {
+  const struct {
     uint16_t preferred;
-    const char* lang;        // nullptr: no /lang
-    const char* transforms;  // nullptr: no property
+    std::optional<int> lang;  // none: no /lang
+    const char* transforms;   // nullptr: no property
   } cases[] = {
-      {0x409, nullptr, nullptr}, {1031, nullptr, ":1031"}, {0x409, "1041", ":1041"},
-      {1031, "1033", nullptr},   {1031, "7", ":1031"},     {0x409, "2057", nullptr},
+      {0x409, std::nullopt, nullptr},
+      {1031, std::nullopt, ":1031"},
+      {0x409, 1041, ":1041"},
+      {1031, 1033, nullptr},
+      {1031, 7, ":1031"},
+      {0x409, 2057, nullptr},
   };
   for (const auto& c : cases) {
     test_support::ScopedLogCapture log;
-    FakeEnvironment env;
-    silent(env);
-    env.preferredLang = c.preferred;
-    if (c.lang) env.config["/lang"] = c.lang;
-    runInstallation(env);
-    auto& props = env.lastAction.properties;
+    FakeRoles roles;
+    silent(roles);
+    roles.ui.language = c.preferred;
+    roles.settings().languageId = c.lang;
+    roles.run();
+    auto& props = roles.installer.lastAction.properties;
+    const std::string label =
+        std::to_string(c.preferred) + " " + std::to_string(c.lang.value_or(0));
     if (c.transforms) {
-      EXPECT_EQ(c.transforms, props["TRANSFORMS"]) << c.preferred << " " << (c.lang ? c.lang : "");
+      EXPECT_EQ(c.transforms, props["TRANSFORMS"]) << label;
     } else {
-      EXPECT_EQ(0u, props.count("TRANSFORMS")) << c.preferred << " " << (c.lang ? c.lang : "");
+      EXPECT_EQ(0u, props.count("TRANSFORMS")) << label;
     }
-    if (c.lang && c.transforms && std::string(c.lang) == "7") {
-      EXPECT_TRUE(log.contains("Exception with message 'unsupported locale langId: 7' caught"));
+    if (c.lang == 7) {
+      // An unsupported language is logged and the user interface's stays.
+      EXPECT_TRUE(log.text().find("Exception with message '") != std::string::npos) << label;
     }
   }
 }
 
 TEST(DriverTest, ChangeFolderCancelPingHasNoReportOrSecondVersion) {
   test_support::ScopedLogCapture log;
-  FakeEnvironment env;
-  env.welcomeSetsChangeFolder = true;
-  env.changeResults = {kDialogCancel};
-  runInstallation(env);
-  ASSERT_EQ(1u, env.pings.size());
-  const PingArguments& p = env.pings[0];
-  EXPECT_EQ(-20, p.result);
-  EXPECT_EQ(-99, p.updaterResult);
+  FakeRoles roles;
+  roles.ui.welcomeSetsChangeFolder = true;
+  roles.ui.changeResults = {ui::kDialogCancel};
+  roles.run();
+  ASSERT_EQ(1u, roles.reporting.pings.size());
+  const PingArguments& p = roles.reporting.pings[0];
+  EXPECT_EQ(exit_code::kChangeFolderCancelled, p.result);
+  EXPECT_EQ(exit_code::kUpdaterNotAttempted, p.updaterResult);
   EXPECT_EQ("2.8.90.1", p.updaterVersion);
   EXPECT_TRUE(p.hasPreviousVersionA);
   EXPECT_EQ("9.2.0_5", p.previousVersionA);
@@ -838,16 +877,19 @@ TEST(DriverTest, ChangeFolderCancelPingHasNoReportOrSecondVersion) {
 
 TEST(DriverTest, FailedRunPingCarriesStatusValues) {
   test_support::ScopedLogCapture log;
-  FakeEnvironment env;
-  silent(env);
-  env.auPresent = false;
-  env.execResults = {1603};
-  runInstallation(env);
-  ASSERT_EQ(1u, env.pings.size());
-  const PingArguments& p = env.pings[0];
+  FakeRoles roles;
+  silent(roles);
+  roles.installState.auVersion.reset();
+  roles.installState.latestOther.reset();
+  roles.installer.results = {1603};
+  roles.run();
+  ASSERT_EQ(1u, roles.reporting.pings.size());
+  const PingArguments& p = roles.reporting.pings[0];
   EXPECT_EQ(1603, p.result);
-  EXPECT_EQ(-99, p.updaterResult);
+  EXPECT_EQ(exit_code::kUpdaterNotAttempted, p.updaterResult);
   EXPECT_EQ("XX", p.updaterVersion);
+  EXPECT_FALSE(p.hasPreviousVersionA);
+  EXPECT_FALSE(p.hasPreviousVersionB);
   EXPECT_EQ(1603u, p.msiStatusError);
   EXPECT_EQ(77u, p.msiStatusExtendedError);
   EXPECT_TRUE(p.hasDeployStatus);
@@ -856,12 +898,17 @@ TEST(DriverTest, FailedRunPingCarriesStatusValues) {
   EXPECT_FALSE(p.removalReport->present);
 }
 
-TEST(DriverTest, UnsupportedSystemBoxNamesTheFamily) {
+TEST(DriverTest, SuccessfulInteractivePingCarriesTheRemovalReport) {
   test_support::ScopedLogCapture log;
-  FakeEnvironment env;
-  env.os = 1;
-  runInstallation(env);
-  EXPECT_EQ("Quor 3 requires a newer version of Windows.", env.lastBoxText);
+  FakeRoles roles;
+  roles.run();
+  ASSERT_EQ(1u, roles.reporting.pings.size());
+  const PingArguments& p = roles.reporting.pings[0];
+  EXPECT_EQ(exit_code::kUpdaterInstalled, p.updaterResult);
+  ASSERT_NE(nullptr, p.removalReport);
+  EXPECT_EQ("report", p.removalReport->text);
+  EXPECT_TRUE(p.hasPreviousVersionB);
+  EXPECT_EQ("9.2.0_5", p.previousVersionB);
 }
 
 }  // namespace

@@ -1,36 +1,47 @@
 #include "installer/existing_install.h"
 
+#include "core/base/exit_codes.h"
 #include "core/base/log.h"
-#include "platform/dll.h"
-#include "platform/win_handles.h"
+#include "installer/installed_products.h"
+#include "platform/reg_key.h"
+#include "platform/tstrings_win.h"
 
 namespace {
 
 constexpr char kProductKey[] = "SOFTWARE\\QuorSoft";
-constexpr REGSAM kReadCreateSet = KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE;
+constexpr char kSilentInstallKey[] = "SOFTWARE\\QuorSoft\\SilentInstall";
+constexpr std::size_t kMaxAuVersion = 127;
 
-// Reads a 4-byte value; the result of RegQueryValueExA.
-LONG queryDword(HKEY key, const char* name, DWORD& value) {
-  DWORD data = 0;
-  DWORD size = sizeof data;
-  LONG result =
-      RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&data), &size);
-  if (result == ERROR_SUCCESS) value = data;
-  return result;
-}
+// A registry failure's code; a value of the wrong type or size counts as
+// invalid data.
+int codeOf(const RegError& e) { return e.code() != 0 ? e.code() : ERROR_INVALID_DATA; }
 
 // Deletes a status value when it is there; 0, or the error to report.
-LONG clearStatusValue(HKEY key, const char* name, const char* failure) {
-  DWORD ignored = 0;
-  LONG query = queryDword(key, name, ignored);
-  if (query == ERROR_FILE_NOT_FOUND) return 0;
-  if (query != ERROR_SUCCESS && query != ERROR_MORE_DATA) return query;
-  LONG deleted = RegDeleteValueA(key, name);
-  if (deleted != ERROR_SUCCESS) logit(failure);
-  return deleted;
+int clearStatusValue(const RegKey& key, const char* name, const char* failure) {
+  try {
+    (void)key.queryValue(name);
+  } catch (const RegError& e) {
+    return e.code() == ERROR_FILE_NOT_FOUND ? 0 : codeOf(e);
+  }
+  try {
+    key.deleteValue(name);
+  } catch (const RegError& e) {
+    logit(failure);
+    return codeOf(e);
+  }
+  return 0;
 }
 
-LONG closeKey(HKEY key) { return RegCloseKey(key); }
+// Reads a status value; 0, or the error (logged).
+int readStatusValue(const RegKey& key, const char* name, const char* failure, DWORD& value) {
+  try {
+    value = key.queryDword(name);
+    return 0;
+  } catch (const RegError& e) {
+    logit(failure);
+    return codeOf(e);
+  }
+}
 
 }  // namespace
 
@@ -40,122 +51,137 @@ bool IsInstallFlagInUse() { return false; }
 bool CreateInstallFlag() { return true; }
 void ReleaseInstallFlag() {}
 bool IsThisAFamilyUpgrade() { return false; }
-int CheckReinstallCase(bool, bool) { return 1; }
+ReinstallCheck CheckReinstallCase(bool, bool) { return ReinstallCheck::Proceed; }
 
 int SetSilentInstallMarker() {
-  HKEY key = nullptr;
-  LONG result = RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\QuorSoft\\SilentInstall", 0,
-                                nullptr, REG_OPTION_NON_VOLATILE, kReadCreateSet, nullptr, &key,
-                                nullptr);
-  if (result != ERROR_SUCCESS) return ERROR_INSTALL_FAILURE;
-  closeRegHandle(key);
-  return 0;
+  try {
+    HKLM.open(kSilentInstallKey, RegKey::Write);
+    return 0;
+  } catch (const RegError&) {
+    return exit_code::kInstallFailure;
+  }
 }
 
 void RemoveSilentInstallMarker() {
-  HKEY marker = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\QuorSoft\\SilentInstall", 0, KEY_READ,
-                    &marker) != ERROR_SUCCESS) {
-    return;
-  }
-  closeRegHandle(marker);
-  HKEY product = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProductKey, 0, kReadCreateSet, &product) !=
-      ERROR_SUCCESS) {
-    return;
-  }
-  AutoRegHandle holder(product);
-  // RegDeleteKeyExA exists from XP x64 on; the 32-bit XP has only one view.
-  using DeleteKeyExFn = LONG WINAPI(HKEY, LPCSTR, REGSAM, DWORD);
-  Dll advapi32 = Dll::fromSystemFolder("advapi32.dll");
-  DllFunction<DeleteKeyExFn> deleteKeyEx(advapi32, "RegDeleteKeyExA");
-  if (deleteKeyEx) {
-    deleteKeyEx()(product, "SilentInstall", 0, 0);
-  } else {
-    RegDeleteKeyA(product, "SilentInstall");
+  if (!HKLM.exists(kSilentInstallKey)) return;
+  try {
+    HKLM.open(kProductKey, RegKey::Modify).deleteSubkey("SilentInstall");
+  } catch (const RegError&) {
+    // The package finds a marker of a silent run; the next run removes it.
   }
 }
 
 bool ClearInstallStatus() {
-  HKEY software = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, KEY_READ, &software) != ERROR_SUCCESS) {
+  RegKey software;
+  RegKey product;
+  try {
+    software = HKLM.open("Software");
+    product = software.open("QuorSoft", RegKey::Modify);
+  } catch (const RegError&) {
     return false;
   }
-  AutoRegHandle softwareHolder(software);
-  HKEY product = nullptr;
-  if (RegOpenKeyExA(software, "QuorSoft", 0, kReadCreateSet, &product) != ERROR_SUCCESS) {
-    return false;
+  try {
+    product.deleteValue("InstallStatus");
+  } catch (const RegError&) {
+    // Not there: nothing to clear.
   }
-  AutoRegHandle productHolder(product);
-  RegDeleteValueA(product, "InstallStatus");
-  DWORD subkeys = 0, values = 0;
-  if (RegQueryInfoKeyA(product, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values,
-                       nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
-      subkeys == 0 && values == 0) {
-    productHolder.reset();
-    RegDeleteKeyA(software, "QuorSoft");
+  try {
+    if (product.isEmpty()) {
+      product.close();
+      software.deleteSubkey("QuorSoft");
+    }
+  } catch (const RegError&) {
+    // An empty product key left behind does no harm.
   }
   return true;
 }
 
 bool GetProductValue(const std::string& name, std::string& value) {
-  HKEY software = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, KEY_READ, &software) != ERROR_SUCCESS) {
+  RegKey::Value data;
+  try {
+    data = HKLM.open(kProductKey).queryValue(name);
+  } catch (const RegError&) {
     return false;
   }
-  AutoRegHandle softwareHolder(software);
-  HKEY product = nullptr;
-  if (RegOpenKeyExA(software, "QuorSoft", 0, KEY_READ, &product) != ERROR_SUCCESS) return false;
-  AutoRegHandle productHolder(product);
-  DWORD type = 0;
-  DWORD size = 0;
-  if (RegQueryValueExA(product, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
-      (type != REG_SZ && type != REG_EXPAND_SZ) || size == 0) {
-    return false;
-  }
-  std::string data(size, '\0');
-  if (RegQueryValueExA(product, name.c_str(), nullptr, &type,
-                       reinterpret_cast<BYTE*>(&data[0]), &size) != ERROR_SUCCESS ||
-      size == 0 || size > data.size() || data[size - 1] != '\0') {
-    // Only texts that end in a zero are taken.
-    return false;
-  }
-  data.resize(size - 1);
-  if (data.empty() || data.find('\0') != std::string::npos) return false;
-  value = data;
+  if (data.type != REG_SZ && data.type != REG_EXPAND_SZ) return false;
+  std::wstring text(data.data.size() / sizeof(wchar_t), L'\0');
+  if (!text.empty()) memcpy(&text[0], data.data.data(), text.size() * sizeof(wchar_t));
+  // Only texts that end in their zero and hold no other are taken.
+  if (text.size() < 2 || text.back() != L'\0') return false;
+  text.pop_back();
+  if (text.find(L'\0') != std::wstring::npos) return false;
+  value = tstrings::toUtf8(text);
   return true;
 }
 
 int ClearMSIStatus() {
-  HKEY product = nullptr;
-  LONG opened = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_ALL_ACCESS, &product);
-  if (opened == ERROR_FILE_NOT_FOUND) {
-    logit("Could not find HKEY_LOCAL_MACHINE, SOFTWARE\\QuorSoft registry key.");
-    return 0;
-  }
-  if (opened != ERROR_SUCCESS) {
+  RegKey product;
+  try {
+    product = HKLM.open(kProductKey, RegKey::Modify);
+  } catch (const RegError& e) {
+    if (e.code() == ERROR_FILE_NOT_FOUND) {
+      logit("Could not find HKEY_LOCAL_MACHINE, SOFTWARE\\QuorSoft registry key.");
+      return 0;
+    }
     logit("Could not open HKEY_LOCAL_MACHINE, SOFTWARE\\QuorSoft registry key.");
-    return opened;
+    return codeOf(e);
   }
-  LONG r1 = clearStatusValue(product, "MSIStatusError",
-                             "Could not delete MSIStatusError registry value.");
-  LONG r2 = clearStatusValue(product, "MSIStatusExtendedError",
-                             "Could not delete MSIStatusExtendedError registry value.");
-  LONG r3 = closeKey(product);
-  return r1 != 0 ? r1 : r2 != 0 ? r2 : r3;
+  const int r1 = clearStatusValue(product, "MSIStatusError",
+                                  "Could not delete MSIStatusError registry value.");
+  const int r2 = clearStatusValue(product, "MSIStatusExtendedError",
+                                  "Could not delete MSIStatusExtendedError registry value.");
+  return r1 != 0 ? r1 : r2;
 }
 
 int GetMSIStatus(DWORD& error, DWORD& extendedError) {
-  HKEY product = nullptr;
-  LONG opened = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_READ, &product);
-  if (opened != ERROR_SUCCESS) {
+  RegKey product;
+  try {
+    product = HKLM.open(kProductKey);
+  } catch (const RegError& e) {
     logit("Could not open the registry key.");
-    return opened;
+    return codeOf(e);
   }
-  LONG r1 = queryDword(product, "MSIStatusError", error);
-  if (r1 != ERROR_SUCCESS) logit("Could not get MSIStatusError registry value.");
-  LONG r2 = queryDword(product, "MSIStatusExtendedError", extendedError);
-  if (r2 != ERROR_SUCCESS) logit("Could not get MSIStatusExtendedError registry value.");
-  LONG r3 = closeKey(product);
-  return r1 != 0 ? r1 : r2 != 0 ? r2 : r3;
+  const int r1 = readStatusValue(product, "MSIStatusError",
+                                 "Could not get MSIStatusError registry value.", error);
+  const int r2 =
+      readStatusValue(product, "MSIStatusExtendedError",
+                      "Could not get MSIStatusExtendedError registry value.", extendedError);
+  return r1 != 0 ? r1 : r2;
+}
+
+std::optional<std::string> InstalledUpdaterVersion() {
+  try {
+    std::string version = HKLM32.open("SOFTWARE\\QuorSoft\\Auto Update").queryString("AUVersion");
+    if (version.size() > kMaxAuVersion) version.resize(kMaxAuVersion);
+    return version;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::string> WindowsInstallState::latestOtherVersion() {
+  std::string version;
+  if (!GetLatestQpkKey(version)) return std::nullopt;
+  return version;
+}
+
+std::optional<std::string> WindowsInstallState::installStatus() {
+  std::string status;
+  if (!GetProductValue("InstallStatus", status)) return std::nullopt;
+  return status;
+}
+
+RegistryResult WindowsInstallState::clearMsiStatus() {
+  const int code = ClearMSIStatus();
+  return {code, static_cast<unsigned>(GetLastError())};
+}
+
+RegistryResult WindowsInstallState::readMsiStatus(MsiStatus& status) {
+  DWORD error = status.error;
+  DWORD extendedError = status.extendedError;
+  const int code = GetMSIStatus(error, extendedError);
+  const unsigned lastError = GetLastError();
+  status.error = error;
+  status.extendedError = extendedError;
+  return {code, lastError};
 }

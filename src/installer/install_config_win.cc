@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "core/base/log.h"
+#include "core/config/file_trust.h"
 #include "core/settings/file_name.h"
 #include "core/settings/parser.h"
 #include "core/settings/settings_error.h"
-#include "platform/resources.h"
 #include "platform/security.h"
 #include "platform/sys_error.h"
 #include "platform/tstrings_win.h"
@@ -28,8 +28,6 @@ bool isMissing(DWORD error) {
 
 }  // namespace
 
-WindowsConfigPlatform::WindowsConfigPlatform(HINSTANCE instance) : instance_(instance) {}
-
 bool WindowsConfigPlatform::splitCommandLine(const std::u16string& commandLine,
                                              std::vector<std::string>& arguments) {
   const std::wstring line(commandLine.begin(), commandLine.end());
@@ -43,15 +41,6 @@ bool WindowsConfigPlatform::splitCommandLine(const std::u16string& commandLine,
   arguments.clear();
   for (int i = 0; i < count; ++i) arguments.push_back(tstrings::toUtf8(argv[i]));
   return true;
-}
-
-std::string WindowsConfigPlatform::loadString(unsigned id) {
-  return StringResource(id, instance_).string();
-}
-
-void WindowsConfigPlatform::showErrorBox(const std::string& text, const std::string& title) {
-  MessageBoxW(nullptr, tstrings::toUtf16(text).c_str(), tstrings::toUtf16(title).c_str(),
-              MB_ICONERROR);
 }
 
 int WindowsConfigPlatform::readRuntimeConfigFile(const std::string& path, std::string& bytes) {

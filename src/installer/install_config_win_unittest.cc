@@ -9,12 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "core/config/file_trust.h"
 #include "core/settings/settings_api.h"
 #include "platform/security.h"
 #include "platform/tstrings_win.h"
 #include "platform/win_handles.h"
-#include "resource_ids.h"
-#include "support/launcher_module.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -45,7 +44,7 @@ FileSecurityFacts factsOf(const std::string& path) {
 }
 
 TEST(WindowsConfigPlatformTest, SplitsTheCommandLineAsWindowsDoes) {
-  WindowsConfigPlatform platform(nullptr);
+  WindowsConfigPlatform platform;
   std::vector<std::string> arguments;
   ASSERT_TRUE(platform.splitCommandLine(
       u"\"C:\\Program Files\\quor-setup.exe\" /s \"INSTALLDIR=C:\\Program Files\\Quor\" "
@@ -57,78 +56,17 @@ TEST(WindowsConfigPlatformTest, SplitsTheCommandLineAsWindowsDoes) {
             arguments);
 }
 
-using LauncherMessagesTest = test_support::LauncherModuleTest;
-
-TEST_F(LauncherMessagesTest, EachCodeLogsItsEnglishMessage) {
-  WindowsConfigPlatform platform(module_);
-  const char* path = "C:\\ProgramData\\Varkol\\Quor\\quor.settings.cfg";
-  const struct {
-    int code;
-    const char* logged;
-  } cases[] = {
-      {200,
-       "Unable to install Quor\n\nAn internal error occurred.\nCheck that configuration files are "
-       "valid and that all settings are correct."},
-      {300, "IDS_ERROR_INVALID_PARAMETER"},
-      {304,
-       "Unable to install Quor\n\nUnable to open file "
-       "C:\\ProgramData\\Varkol\\Quor\\quor.settings.cfg.\nCheck that the configuration file "
-       "exists and that the path to the file is correct."},
-      {305,
-       "Unable to install Quor\n\nCannot read configuration file "
-       "C:\\ProgramData\\Varkol\\Quor\\quor.settings.cfg due to invalid permissions.\nCheck that "
-       "you have sufficient permissions to read this file."},
-      {306,
-       "Unable to install Quor\n\nWriting to the runtime configuration file failed.\nCheck "
-       "permissions and settings."},
-      {307,
-       "Unable to install Quor\n\nAn error occurred while reading file "
-       "C:\\ProgramData\\Varkol\\Quor\\quor.settings.cfg.\nCheck that the file is valid and that "
-       "all settings are correct."},
-      {308, "IDS_ERROR_RENAME_MESSAGE"},
-      {309, "IDS_ERROR_REMOVE_MESSAGE"},
-      {310,
-       "Unable to install Quor\n\nThe path to the install configuration file is too long.\nCheck "
-       "that the path is correct."},
-      {311,
-       "Unable to install Quor\n\nThe path to the install configuration file is invalid.\nCheck "
-       "that the path is correct."},
-      {312,
-       "Unable to install Quor\n\nThe path to the install configuration file is not in plain "
-       "text.\nCheck that the path is correct."},
-      {313,
-       "Unable to install Quor\n\nConfiguration file "
-       "C:\\ProgramData\\Varkol\\Quor\\quor.settings.cfg is malformed in line <line "
-       "number>.\nCheck data and formatting of the file."},
-      {314,
-       "Unable to install Quor\n\nConfiguration file "
-       "C:\\ProgramData\\Varkol\\Quor\\quor.settings.cfg is not in plain text.\nCheck formatting "
-       "and try again."},
-      {315,
-       "Unable to install Quor\n\nConfiguration file "
-       "C:\\ProgramData\\Varkol\\Quor\\quor.settings.cfg is too long.\nCheck that the file is "
-       "correct."},
-      {3090,
-       "Unable to install Quor\n\nThere are errors in the following switches:\n"
-       "C:\\ProgramData\\Varkol\\Quor\\quor.settings.cfg.\n\nCheck that the commands are valid and "
-       "try again."},
-      {4711, "Unknown Error code 4711"},
-  };
-  for (const auto& c : cases) {
-    ScopedLogCapture log;
-    EXPECT_FALSE(reportConfigError(c.code, nullptr, platform, path, true));
-    std::string expected = c.logged;
-    for (std::size_t p = 0; (p = expected.find('\n', p)) != std::string::npos; p += 2) {
-      expected.replace(p, 1, "\r\n");
-    }
-    EXPECT_EQ(std::vector<std::string>{expected}, log.messages()) << c.code;
-  }
-  EXPECT_EQ("Quor Installation Not Completed", platform.loadString(IDS_CONFIG_ERROR_TITLE));
-}
+// The configuration's messages, recorded.
+class RecordingSink : public MessageSink {
+ public:
+  std::string loadString(unsigned id) override { return std::to_string(id) + " %s"; }
+  void showErrorBox(const std::string& text, const std::string&) override { boxes.push_back(text); }
+  std::vector<std::string> boxes;
+};
 
 TEST(WindowsConfigPlatformTest, RuntimeFileIsReadOnlyWhenTrusted) {
   ScopedTempDir dir;
-  WindowsConfigPlatform platform(nullptr);
+  WindowsConfigPlatform platform;
   const std::string path = dir.file("quor.settings.cfg");
   std::string bytes = "untouched";
   EXPECT_EQ(304, platform.readRuntimeConfigFile(path, bytes));
@@ -168,7 +106,7 @@ TEST(WindowsConfigPlatformTest, FilesTheLauncherWritesPassItsOwnCheck) {
   ASSERT_EQ(0, api.saveFile(context, path.c_str()));
   api.destroyContext(context);
   EXPECT_EQ("", untrustedFileReason(factsOf(path), processUserSidText()));
-  WindowsConfigPlatform platform(nullptr);
+  WindowsConfigPlatform platform;
   std::string bytes;
   EXPECT_EQ(0, platform.readRuntimeConfigFile(path, bytes));
   EXPECT_EQ("EULA=1\r\n", bytes);
@@ -176,7 +114,7 @@ TEST(WindowsConfigPlatformTest, FilesTheLauncherWritesPassItsOwnCheck) {
 
 TEST(WindowsConfigPlatformTest, FileHelpers) {
   ScopedTempDir dir;
-  WindowsConfigPlatform platform(nullptr);
+  WindowsConfigPlatform platform;
   const std::string path = dir.file("x.cfg");
   EXPECT_FALSE(platform.canOpenForReading(path));
   EXPECT_TRUE(platform.deleteFile(path));  // missing is no error
@@ -188,12 +126,13 @@ TEST(WindowsConfigPlatformTest, FileHelpers) {
 
 TEST(WindowsInstallConfigTest, SourcesExportAndRestoreOnWindows) {
   ScopedTempDir dir;
-  WindowsConfigPlatform platform(nullptr);
+  WindowsConfigPlatform platform;
+  RecordingSink messages;
   const std::string runtime = dir.file("Quor\\quor.settings.cfg");
   const std::string install = dir.file("install.cfg");
   writeFile(install, "SPONSORS=Disable\r\nINSTALLDIR=C:\\From File\r\n");
   {
-    InstallConfigData data(platform, platform, runtime);
+    InstallConfigData data(platform, messages, runtime);
     const std::wstring line = tstrings::toUtf16("quor-setup.exe /s \"INSTALLCFG=" + install +
                                                 "\" AUTO_UPDATE=Disable /qn");
     ASSERT_EQ(0, data.LoadConfigSettings(std::u16string(line.begin(), line.end())));
@@ -212,7 +151,7 @@ TEST(WindowsInstallConfigTest, SourcesExportAndRestoreOnWindows) {
   }
   // The file written is read by the next run.
   writeFile(runtime, "AUTO_UPDATE=Disable\r\n");
-  InstallConfigData next(platform, platform, runtime);
+  InstallConfigData next(platform, messages, runtime);
   ASSERT_EQ(0, next.LoadConfigSettings(u"quor-setup.exe /s"));
   EXPECT_FALSE(next.isEnabled(kAutoUpdate));
   EXPECT_EQ(ExportOutcome::NothingNew, next.exportRuntimeConfig());

@@ -2,8 +2,10 @@
 
 #include <msi.h>
 
+#include "core/base/exit_codes.h"
 #include "core/base/log.h"
-#include "installer/status_ping.h"
+#include "installer/install_callback.h"
+#include "installer/updater.h"
 #include "platform/dll.h"
 #include "platform/file_utils.h"
 #include "platform/resources.h"
@@ -56,7 +58,7 @@ class InstallerLibrary {
   Dll dll_;
 };
 
-class StateImpl : public ActionData::State {
+class StateImpl : public State {
  public:
   explicit StateImpl(const ActionData& data) : library_(InstallerLibrary::get()) {
     previousLevel_ = library_.setInternalUI(static_cast<INSTALLUILEVEL>(data.uiLevel), nullptr);
@@ -147,21 +149,18 @@ INT WINAPI CallbackTrigger::adapter(LPVOID context, UINT messageWord, LPCWSTR te
   return 0;
 }
 
-}  // namespace msi
-
-std::unique_ptr<msi::ActionData::State> msi::ActionData::openState() const {
-  return std::make_unique<StateImpl>(*this);
+std::unique_ptr<State> openState(const ActionData& data) {
+  return std::make_unique<StateImpl>(data);
 }
 
+}  // namespace msi
+
 int ExecCommand(msi::ActionData& action) {
-  constexpr int kInstallFailure = 1603;
-  // The online status values are refreshed before every run of the package.
-  SetPolicyValue(nullptr, "PostStatusUrl");
-  int result = kInstallFailure;
+  int result = exit_code::kInstallFailure;
   try {
-    auto state = action.openState();
+    const auto state = msi::openState(action);
     msi::action<msi::install>::execute(action, action.commandLine());
-    result = 0;
+    result = exit_code::kSuccess;
   } catch (const VexError<msi::Error>& e) {
     result = static_cast<int>(e.code());
     logCaughtException(e, VEX_HERE_AS("ExecCommand"));
@@ -169,4 +168,17 @@ int ExecCommand(msi::ActionData& action) {
     LOG_CURRENT_EXCEPTION_AS("ExecCommand");
   }
   return result;
+}
+
+WindowsInstallerRunner::WindowsInstallerRunner(HMODULE module) : module_(module) {}
+
+WindowsInstallerRunner::~WindowsInstallerRunner() = default;
+
+msi::Callback* WindowsInstallerRunner::messageHandler() {
+  if (!handler_) handler_ = std::make_unique<InstallCallback>();
+  return handler_.get();
+}
+
+int WindowsInstallerRunner::installUpdater(bool oemUpdate, bool autoUpdate) {
+  return ExtractAndInstallUpdater(module_, oemUpdate, autoUpdate);
 }

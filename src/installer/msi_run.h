@@ -5,12 +5,25 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "core/msi/action_data.h"
+#include "installer/installer_runner.h"
 
 namespace msi {
+
+// What a run changes in the installer's process-wide settings (internal
+// user interface, log, external handler); destroying it puts them back.
+class State {
+ public:
+  virtual ~State() = default;
+};
+
+// Sets the installer's internal user interface, log and external handler
+// for one run of `data`.
+std::unique_ptr<State> openState(const ActionData& data);
 
 // A failed installer run; thrown as VexError<msi::Error>.
 class Error : public std::runtime_error {
@@ -49,4 +62,20 @@ std::string makeInstallerMessage(const std::string& context, std::uint32_t code)
 
 // Runs the package once; the installer's result code, 0 on success, 1603
 // when the run failed without one. Never throws.
-int ExecCommand(msi::ActionData& action);
+[[nodiscard]] int ExecCommand(msi::ActionData& action);
+
+// The product package run in this process with the launcher's handler of
+// the installer's messages, and the carried updater.
+class WindowsInstallerRunner : public InstallerRunner {
+ public:
+  explicit WindowsInstallerRunner(HMODULE module);
+  ~WindowsInstallerRunner() override;
+
+  msi::Callback* messageHandler() override;
+  int run(msi::ActionData& action) override { return ExecCommand(action); }
+  int installUpdater(bool oemUpdate, bool autoUpdate) override;
+
+ private:
+  HMODULE module_;
+  std::unique_ptr<msi::Callback> handler_;
+};

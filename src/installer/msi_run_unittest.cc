@@ -45,7 +45,7 @@ class MsiRunTest : public testing::Test {
   void TearDown() override {
     // Leave the shared prefix as it was.
     msi::ActionData remove = action("REMOVE=ALL");
-    ExecCommand(remove);
+    (void)ExecCommand(remove);  // whatever the test left installed
   }
 };
 

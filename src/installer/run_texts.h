@@ -1,5 +1,5 @@
-// Process-wide texts of one run, set by the driver and the online options and
-// read by the status ping.
+// The texts of one run that the online options fill and the status ping
+// reads; one value, kept by the run's reporting.
 #pragma once
 
 #include <string>
@@ -10,6 +10,3 @@ struct RunTexts {
   std::string statusAddress;    // at most 255 characters; empty: no ping
   std::string bannerBase;       // at most 255 characters
 };
-
-// Used on the driver's thread only.
-RunTexts& runTexts();

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "core/report/ping_arguments.h"
+#include "installer/run_texts.h"
 
-int SendHeadRequest(const PingArguments& arguments);
+// Posts the ping to the run's status address; 1 when none is due.
+int SendHeadRequest(const RunTexts& texts, const PingArguments& arguments);
 // Writes the text, or deletes the value when `value` is null.
 bool SetPolicyValue(const std::string* value, const std::string& name);

@@ -87,16 +87,16 @@ ScopedLanguageFacts::ScopedLanguageFacts(LanguageFacts& facts) : previous_(curre
 
 ScopedLanguageFacts::~ScopedLanguageFacts() { currentFacts() = previous_; }
 
-}  // namespace locale_win
-
-std::vector<uint16_t> Locale::preferredLanguages() {
-  locale_win::LanguageFacts& facts = locale_win::facts();
-  if (facts.hasThreadPreferredUILanguages()) {
-    QLOG(Info) << "PreferredUILanguages: Vista+";
-    return locale_win::systemList(facts);
+std::vector<uint16_t> preferredLanguages() {
+  LanguageFacts& languages = facts();
+  if (languages.hasThreadPreferredUILanguages()) {
+    QLOGF_AS(Info, "Locale::preferredLanguages", "%s", "PreferredUILanguages: Vista+");
+    return systemList(languages);
   }
-  QLOG(Info) << "PreferredUILanguages: XP fallback";
-  return locale_win::fallbackList(facts);
+  QLOGF_AS(Info, "Locale::preferredLanguages", "%s", "PreferredUILanguages: XP fallback");
+  return fallbackList(languages);
 }
 
-Locale Locale::preferred() { return preferredOf(preferredLanguages()); }
+Locale preferredLocale() { return Locale::preferredOf(preferredLanguages()); }
+
+}  // namespace locale_win

@@ -6,7 +6,15 @@
 
 #include <vector>
 
+#include "core/locale/Locales.h"
+
 namespace locale_win {
+
+// The user's preferred languages, most preferred first (the system's list on
+// Vista and later, the fallback list before); may throw.
+std::vector<uint16_t> preferredLanguages();
+// Locale::preferredOf(preferredLanguages()).
+Locale preferredLocale();
 
 class LanguageFacts {
  public:
@@ -21,7 +29,7 @@ class LanguageFacts {
   virtual LANGID systemDefaultUILanguage() = 0;
 };
 
-// Makes Locale::preferredLanguages ask `facts` while it lives.
+// Makes preferredLanguages ask `facts` while it lives.
 class ScopedLanguageFacts {
  public:
   explicit ScopedLanguageFacts(LanguageFacts& facts);

@@ -50,14 +50,14 @@ TEST(PreferredLanguagesTest, SystemListIsTakenAsGiven) {
   FakeLanguageFacts facts;
   facts.list = systemList({L"0407", L"0409"});
   locale_win::ScopedLanguageFacts scoped(facts);
-  EXPECT_EQ((std::vector<uint16_t>{0x0407, 0x0409}), Locale::preferredLanguages());
-  EXPECT_EQ("en", Locale::preferred().name());  // 0x0407 alone matches no row
+  EXPECT_EQ((std::vector<uint16_t>{0x0407, 0x0409}), locale_win::preferredLanguages());
+  EXPECT_EQ("en", locale_win::preferredLocale().name());  // 0x0407 alone matches no row
   EXPECT_TRUE(log.contains("PreferredUILanguages: Vista+"));
 
   facts.list = systemList({L"0C04", L"0409"});
-  EXPECT_EQ("zh_TW", Locale::preferred().name());
+  EXPECT_EQ("zh_TW", locale_win::preferredLocale().name());
   facts.list = systemList({L"0419", L"000C"});
-  EXPECT_EQ("fr", Locale::preferred().name());
+  EXPECT_EQ("fr", locale_win::preferredLocale().name());
 }
 
 TEST(PreferredLanguagesTest, TinyOrEmptyListsAreEmpty) {
@@ -66,8 +66,8 @@ TEST(PreferredLanguagesTest, TinyOrEmptyListsAreEmpty) {
   for (ULONG size : {1u, 0u}) {
     facts.list = std::wstring(1, L'\0');
     facts.reportedSize = size;
-    EXPECT_TRUE(Locale::preferredLanguages().empty()) << size;
-    EXPECT_EQ("en", Locale::preferred().name());
+    EXPECT_TRUE(locale_win::preferredLanguages().empty()) << size;
+    EXPECT_EQ("en", locale_win::preferredLocale().name());
   }
 }
 
@@ -77,7 +77,7 @@ TEST(PreferredLanguagesTest, FailuresAndBadPiecesThrow) {
   facts.list = systemList({L"0409"});
   facts.failCall = 1;
   try {
-    Locale::preferredLanguages();
+    locale_win::preferredLanguages();
     FAIL();
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string::npos,
@@ -87,11 +87,11 @@ TEST(PreferredLanguagesTest, FailuresAndBadPiecesThrow) {
         << e.what();
   }
   facts.failCall = 2;
-  EXPECT_THROW(Locale::preferredLanguages(), std::runtime_error);
+  EXPECT_THROW(locale_win::preferredLanguages(), std::runtime_error);
   facts.failCall = 0;
   facts.list = systemList({L"0409", L"zz"});
   try {
-    Locale::preferredLanguages();
+    locale_win::preferredLanguages();
     FAIL();
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string::npos, std::string(e.what()).find("Cannot get langID: zz")) << e.what();
@@ -104,23 +104,23 @@ TEST(PreferredLanguagesTest, FallbackBeforeVistaAddsPrimaryLanguages) {
   facts.vista = false;
   locale_win::ScopedLanguageFacts scoped(facts);
   EXPECT_EQ((std::vector<uint16_t>{0x0407, 7, 0x0407, 7, 0x0407, 7, 0x0409, 9}),
-            Locale::preferredLanguages());
-  EXPECT_EQ("de", Locale::preferred().name());
-  EXPECT_EQ(1031, Locale::preferred().langId());
+            locale_win::preferredLanguages());
+  EXPECT_EQ("de", locale_win::preferredLocale().name());
+  EXPECT_EQ(1031, locale_win::preferredLocale().langId());
   EXPECT_TRUE(log.contains("PreferredUILanguages: XP fallback"));
 
   facts.thread = 0x0411;
   facts.user = facts.system = 0x0409;
-  EXPECT_EQ("ja", Locale::preferred().name());
+  EXPECT_EQ("ja", locale_win::preferredLocale().name());
   facts.thread = facts.user = facts.system = 0x0809;
-  EXPECT_EQ("en", Locale::preferred().name());
+  EXPECT_EQ("en", locale_win::preferredLocale().name());
 }
 
 TEST(PreferredLanguagesTest, TheSystemsOwnListParses) {
   // Whatever Wine answers must be a list the launcher can read.
-  std::vector<uint16_t> languages = Locale::preferredLanguages();
+  std::vector<uint16_t> languages = locale_win::preferredLanguages();
   EXPECT_FALSE(languages.empty());
-  Locale::preferred();
+  locale_win::preferredLocale();
 }
 
 }  // namespace

@@ -21,6 +21,27 @@ std::string errorDescription(DWORD code, HMODULE module) {
   return tstrings::toUtf8(buffer, length);
 }
 
+std::string systemMessageText(DWORD code) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, LANG_USER_DEFAULT, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  const AutoLocalMemory holder(buffer);
+  std::string text;
+  if (length != 0 && buffer != nullptr) {
+    try {
+      text = tstrings::toUtf8(buffer, length);
+    } catch (const std::exception&) {
+      text.clear();
+    }
+  }
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
+                           text.back() == '\t')) {
+    text.pop_back();
+  }
+  return text;
+}
+
 std::string sysErrorText(DWORD code, HMODULE module) {
   return "system error " + std::to_string(static_cast<unsigned long>(code)) + " (" +
          errorDescription(code, module) + ")";

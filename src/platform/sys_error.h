@@ -16,6 +16,11 @@
 // table to the search.
 std::string errorDescription(DWORD code, HMODULE module = nullptr);
 
+// The system's description of an error code as a message shown to the user
+// gives it: in the user's language, line breaks kept, only the trailing line
+// break and blanks removed; empty when the system has none.
+std::string systemMessageText(DWORD code);
+
 // "system error 5 (Access is denied)".
 std::string sysErrorText(DWORD code, HMODULE module = nullptr);
 

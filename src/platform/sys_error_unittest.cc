@@ -19,6 +19,14 @@ TEST(ErrorDescriptionTest, UnknownCodeHasNoDescription) {
   EXPECT_EQ("system error 789000000 (No description available)", sysErrorText(789000000u));
 }
 
+TEST(ErrorDescriptionTest, MessageTextKeepsTheSentenceWithoutTheLineBreak) {
+  const std::string text = systemMessageText(ERROR_SHARING_VIOLATION);
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ('.', text.back()) << text;  // a sentence, as the user reads it
+  EXPECT_NE(std::string::npos, text.find(errorDescription(ERROR_SHARING_VIOLATION)));
+  EXPECT_EQ("", systemMessageText(0x2F0F0F0Fu));
+}
+
 TEST(ErrorDescriptionTest, SysErrorTextNamesCodeAndDescription) {
   EXPECT_EQ("system error 5 (" + errorDescription(5) + ")", sysErrorText(5));
 }

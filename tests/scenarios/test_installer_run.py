@@ -41,10 +41,15 @@ class InstallerRunTest(ScenarioTest):
         self.assertEqual("Wrapper exit code: 0", records[-1].message)
 
         self.prefix.wine([os.path.join(TOOLS, "opmailbox.exe"), "post", "0", "0"])  # ends the watch
-        posted = self.posted(watcher)
-        # The launcher posts 1 to 3, the package's program 4 to 7, in order.
+        posted = [r for r in self.posted(watcher) if r != "0 0"]
+        # The launcher posts 1 to 3, the package's program 4 to 7. The mailbox
+        # holds only the last record, so a watcher may miss any record that
+        # another replaced at once; what it sees comes in order, and the last
+        # record stays until the next run.
         expected = ["1 1", "2 1", "3 1", "4 1", "5 1", "6 1", "7 1", "7 2"]
-        self.assertEqual(expected, [r for r in posted if r in expected], posted)
+        self.assertTrue(posted and set(posted) <= set(expected), posted)
+        self.assertEqual(sorted(posted, key=expected.index), posted)
+        self.assertEqual("7 2", posted[-1], posted)
 
     def test_failing_package_gives_1603_and_puts_the_runtime_file_back(self):
         launcher = self.prefix.copy_launcher()

@@ -34,12 +34,7 @@ class Locale {
   // The first locale matched by an identifier of `languages` (most preferred
   // first), or "en".
   static Locale preferredOf(const std::vector<uint16_t>& languages);
-
-  // The user's preferred languages, most preferred first (the system's list on
-  // Vista and later, the fallback list before); may throw. Windows only.
-  static std::vector<uint16_t> preferredLanguages();
-  // preferredOf(preferredLanguages()). Windows only.
-  static Locale preferred();
+  // The user's own list is read on Windows (platform/locale_win.h).
 
   static Locale english();
 

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <map>
-#include <memory>
 #include <string>
 
 namespace msi {
@@ -20,13 +19,6 @@ class Callback {
 constexpr int kUiLevelNone = 2;
 
 struct ActionData {
-  // What a run changes in the installer's process-wide settings (internal
-  // user interface, log, external handler); destroying it puts them back.
-  class State {
-   public:
-    virtual ~State() = default;
-  };
-
   // Ordered byte-wise by name ("B" before "a"); a name occurs once.
   std::map<std::string, std::string> properties;
   std::string baseCommandLine;
@@ -39,10 +31,6 @@ struct ActionData {
   void setProperty(const std::string& name, const std::string& value);
   // The base command line followed by the quoted properties.
   std::string commandLine() const;
-
-  // Sets the installer's internal user interface, log and external handler
-  // for one run (Windows only).
-  std::unique_ptr<State> openState() const;
 };
 
 // A property value as the installer's command line needs it: quotes

@@ -1,6 +1,6 @@
 // Installed versions of the product as plain records, and the questions the
 // launcher asks of a list of them. Finding them in the registry is the
-// platform layer's part (platform/quor_environment.h).
+// installer layer's part (installer/installed_products.h).
 #pragma once
 
 #include <optional>

@@ -1,4 +1,4 @@
-#include "platform/quor_environment.h"
+#include "installer/installed_products.h"
 
 #include <gtest/gtest.h>
 

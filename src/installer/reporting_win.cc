@@ -1,0 +1,55 @@
+#include "installer/reporting_win.h"
+
+#include "core/base/log.h"
+#include "installer/install_metrics.h"
+#include "installer/online_options.h"
+#include "installer/status_ping.h"
+
+namespace {
+
+constexpr std::size_t kMaxRunText = 19;
+
+}  // namespace
+
+void WindowsReporting::setCountry(const std::string& country) {
+  texts_.country = country.substr(0, kMaxRunText);
+}
+
+void WindowsReporting::setMethod(const std::string& method) {
+  texts_.method = method.substr(0, kMaxRunText);
+}
+
+void WindowsReporting::overrideCountry(const std::string& country) {
+  SetPolicyValue(&country, "Country");
+}
+
+void WindowsReporting::fetchOnlineOptions() {
+  try {
+    std::string offlineOptions;
+    GetOptionsFromXmlIfOnline(texts_, offlineOptions);
+  } catch (...) {
+    LOG_CURRENT_EXCEPTION_AS("GetOptionsFromXmlIfOnline");
+  }
+}
+
+void WindowsReporting::refreshOnlineStatusValues() {
+  try {
+    SetPolicyValue(nullptr, "PostStatusUrl");
+  } catch (...) {
+    // Nothing of this step may keep the package from running.
+    LOG_CURRENT_EXCEPTION_AS("ExecCommand");
+  }
+}
+
+std::string WindowsReporting::deployStatus() { return ReadDeployStatus(); }
+
+void WindowsReporting::sendStatusPing(const PingArguments& arguments) {
+  SendHeadRequest(texts_, arguments);
+}
+
+void WindowsReporting::removeInstallCounters() { RemoveQpkMetrics(); }
+
+void WindowsReporting::removeRunPolicyValues() {
+  SetPolicyValue(nullptr, "VisitorId");
+  SetPolicyValue(nullptr, "Method");
+}

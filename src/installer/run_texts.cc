@@ -1,6 +1,0 @@
-#include "installer/run_texts.h"
-
-RunTexts& runTexts() {
-  static RunTexts texts;
-  return texts;
-}

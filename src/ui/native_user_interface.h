@@ -1,0 +1,46 @@
+// The user interface on Windows: message boxes with the texts of the
+// launcher's string tables, the common controls, and the native pages.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+
+#include "ui/user_interface.h"
+
+class CSetupProgressDialog;
+
+namespace ui {
+
+class NativeUserInterface : public UserInterface {
+ public:
+  // `instance` holds the string tables and the dialogs.
+  explicit NativeUserInterface(HINSTANCE instance);
+  ~NativeUserInterface() override;
+
+  std::string loadString(unsigned id) override;
+  void showErrorBox(const std::string& text, const std::string& title) override;
+
+  void setSilent(bool silent) override { silent_ = silent; }
+  uint16_t languageId() override;
+  bool initializeControls() override;
+  int showMessage(Message message) override;
+  void showStepFailure(const std::string& step, unsigned code) override;
+
+  int showWelcomeDialog(bool& changeFolder) override;
+  int showChangeFolderDialog(bool hideBack, std::string& folder) override;
+  void openProgressDialog() override;
+  void hideProgressDialog() override;
+  void closeProgressDialog() override;
+  void showIncompleteDialog(int exitCode) override;
+  void finishWithSecurityPrompts(const Completion& completion) override;
+  void showCompletionDialogForTest(bool showVerifyPage) override;
+  void showProgressDialogForTest() override;
+
+ private:
+  HINSTANCE instance_;
+  bool silent_ = false;
+  std::unique_ptr<CSetupProgressDialog> progressDialog_;
+};
+
+}  // namespace ui
