@@ -5,19 +5,18 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "platform/tstrings_win.h"
+#include "platform/dll.h"
 
 namespace test_support {
 
 class LauncherModuleTest : public testing::Test {
  protected:
   void SetUp() override {
-    module_ = LoadLibraryExW(tstrings::toUtf16(QUOR_LAUNCHER_PATH).c_str(), nullptr,
-                             LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(nullptr, module_) << QUOR_LAUNCHER_PATH;
+    launcher_ = Dll::asDataFile(QUOR_LAUNCHER_PATH);
+    module_ = launcher_.handle();
   }
-  void TearDown() override { FreeLibrary(module_); }
 
+  Dll launcher_;
   HMODULE module_ = nullptr;
 };
 

@@ -470,7 +470,9 @@ void InstallConfigData::restoreRuntimeConfig() {
   bool equal = false;
   if (api().equals(backup_->context(), export_->context(), &equal) == 0 && equal) return;
   if (!backup_->isEmpty()) {
-    ExportConfigSettings(*backup_, true);
+    // A failure is logged there; after a failed installation nothing more
+    // can be done about it.
+    (void)ExportConfigSettings(*backup_, true);
     return;
   }
   QLOG(Info) << "Removing runtime config file IF EXIST.";

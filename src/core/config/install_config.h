@@ -29,13 +29,13 @@ class ConfigPlatform {
  public:
   // The arguments of a command line (UTF-8), the program first; false, the
   // failure logged, when it cannot be split.
-  virtual bool splitCommandLine(const std::u16string& commandLine,
+  [[nodiscard]] virtual bool splitCommandLine(const std::u16string& commandLine,
                                 std::vector<std::string>& arguments) = 0;
   // The content of the runtime configuration file, read only when no one
   // but a trusted account can have written it. 0; 304 when the file cannot
   // be opened (or does not exist); 305 when it is refused; 307 on a read
   // error; 315 when it is too large; 310 to 312 for a bad path.
-  virtual int readRuntimeConfigFile(const std::string& path, std::string& bytes) = 0;
+  [[nodiscard]] virtual int readRuntimeConfigFile(const std::string& path, std::string& bytes) = 0;
   // The file can be opened for reading.
   virtual bool canOpenForReading(const std::string& path) = 0;
   // Deletes the file; a missing file is no error. False (logged) when it
@@ -56,8 +56,8 @@ class ConfigSource {
   // Loads settings text or a file, stopping at the first refused line. Only
   // a switch of the command line is loaded with keys without value allowed:
   // anywhere else such a line is refused as "Key without value".
-  int loadText(const std::string& text, bool allowKeyWithoutValue = false);
-  int loadFile(const std::string& path);
+  [[nodiscard]] int loadText(const std::string& text, bool allowKeyWithoutValue = false);
+  [[nodiscard]] int loadFile(const std::string& path);
 
   bool isPresent(const std::string& key) const;
   bool hasValue(const std::string& key) const;  // false when absent
@@ -93,9 +93,9 @@ class InstallConfigData {
   // Loads everything from the process's command line; 0 or the result code
   // of the first failure, which has been reported (a box unless silent) and
   // logged.
-  int LoadConfigSettings(const std::u16string& commandLine);
+  [[nodiscard]] int LoadConfigSettings(const std::u16string& commandLine);
   // The same for a command line already split (the program first).
-  int loadArguments(const std::vector<std::string>& arguments);
+  [[nodiscard]] int loadArguments(const std::vector<std::string>& arguments);
 
   // Readers of the working configuration. They throw settings::Exception
   // with the library's code when the key is absent or has no fitting value.
@@ -121,7 +121,7 @@ class InstallConfigData {
 
   // Writes a configuration to the runtime configuration file; the save's
   // result code, reported.
-  int ExportConfigSettings(ConfigSource& source, bool silent);
+  [[nodiscard]] int ExportConfigSettings(ConfigSource& source, bool silent);
   // Before the installer runs: writes what this run set explicitly, or
   // removes the file when nothing is left, or leaves it alone.
   ExportOutcome exportRuntimeConfig();

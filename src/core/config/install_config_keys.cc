@@ -1,5 +1,7 @@
 #include "core/config/install_config_keys.h"
 
+#include <array>
+
 #include "core/base/tstrings.h"
 
 namespace install_config {
@@ -82,16 +84,22 @@ const KeyDefault kDefaults[] = {
     {kOemUpdate, "Disable"},
 };
 
-// The names of one kind by index.
-template <int Count>
-struct NameTable {
-  explicit NameTable(KeyKind kind) {
+// The name of a key by its kind and index; the Boolean keys are the most.
+static_assert(int{kStringKeyCount} <= int{kBoolKeyCount} &&
+                  int{kIntKeyCount} <= int{kBoolKeyCount} &&
+                  int{kSwitchCount} <= int{kBoolKeyCount},
+              "a row of the name table holds every kind");
+const char* nameOf(KeyKind kind, int index) {
+  using Names = std::array<const char*, kBoolKeyCount>;
+  static const std::array<Names, 4> table = [] {
+    std::array<Names, 4> names{};
     for (const KeyDescriptor& descriptor : descriptors()) {
-      if (descriptor.kind == kind) names[descriptor.index] = descriptor.name;
+      names[static_cast<int>(descriptor.kind)][descriptor.index] = descriptor.name;
     }
-  }
-  const char* names[Count] = {};
-};
+    return names;
+  }();
+  return table[static_cast<int>(kind)][index];
+}
 
 }  // namespace
 
@@ -109,25 +117,10 @@ const std::string& defaultsText() {
   return text;
 }
 
-const char* boolKeyName(BoolKey key) {
-  static const NameTable<kBoolKeyCount> table(KeyKind::Bool);
-  return table.names[key];
-}
-
-const char* stringKeyName(StringKey key) {
-  static const NameTable<kStringKeyCount> table(KeyKind::String);
-  return table.names[key];
-}
-
-const char* intKeyName(IntKey key) {
-  static const NameTable<kIntKeyCount> table(KeyKind::Int);
-  return table.names[key];
-}
-
-const char* switchName(Switch key) {
-  static const NameTable<kSwitchCount> table(KeyKind::Switch);
-  return table.names[key];
-}
+const char* boolKeyName(BoolKey key) { return nameOf(KeyKind::Bool, key); }
+const char* stringKeyName(StringKey key) { return nameOf(KeyKind::String, key); }
+const char* intKeyName(IntKey key) { return nameOf(KeyKind::Int, key); }
+const char* switchName(Switch key) { return nameOf(KeyKind::Switch, key); }
 
 const std::vector<KeyDescriptor>& keyDescriptors() { return descriptors(); }
 

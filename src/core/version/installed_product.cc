@@ -1,5 +1,7 @@
 #include "core/version/installed_product.h"
 
+#include <exception>
+
 #include <algorithm>
 
 namespace {
@@ -11,7 +13,13 @@ constexpr std::size_t kWithoutBuild = 4;
 
 std::optional<InstalledProduct> findByVersion(const ProductList& products,
                                               const std::string& version) {
-  const QuorVersion wanted = QuorVersion(version).truncatedTo(kWithoutBuild);
+  QuorVersion wanted;
+  try {
+    wanted = QuorVersion(version).truncatedTo(kWithoutBuild);
+  } catch (const std::exception&) {
+    // No installed version can be one that cannot even be read.
+    return std::nullopt;
+  }
   for (const InstalledProduct& product : products) {
     if (product.version.truncatedTo(kWithoutBuild) == wanted) return product;
   }

@@ -22,7 +22,8 @@ struct InstalledProduct {
 using ProductList = std::vector<InstalledProduct>;
 
 // The first record whose version cut to four numbers (the build left out)
-// equals `version` cut the same way. Throws the parse error of `version`.
+// equals `version` cut the same way; none also when `version` cannot be
+// read.
 std::optional<InstalledProduct> findByVersion(const ProductList& products,
                                               const std::string& version);
 

@@ -33,7 +33,10 @@ TEST(InstalledProductTest, FindByVersionIgnoresTheBuildAndTakesTheFirstMatch) {
     }
   }
   EXPECT_FALSE(findByVersion({}, "9.3.0_17").has_value());
-  EXPECT_THROW(findByVersion(products, "9.3"), std::runtime_error);
+  // Text that is no product version finds nothing.
+  for (const char* unreadable : {"9.3", "", "x.y.z_w"}) {
+    EXPECT_FALSE(findByVersion(products, unreadable).has_value()) << unreadable;
+  }
 }
 
 TEST(InstalledProductTest, LatestOfComparesAllFiveNumbersAndPrefersTheSmallerArch) {
