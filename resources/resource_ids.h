@@ -1,10 +1,27 @@
-// Identifiers of the launcher's resources, shared by the resource script and
-// the code.
+// Identifiers of the launcher's resources: the one place that names them,
+// included by the resource script, the code and the tests (the scenario
+// tests read it too). Plain #defines, as the resource compiler reads them.
 #pragma once
 
 #define IDR_PRODUCT_PACKAGE 103
 #define IDR_UPDATER_PACKAGE 105
 #define IDR_UTILITY_PROGRAM 12342
+
+// Dialog templates of the native pages.
+#define IDD_WELCOME 110
+#define IDD_WELCOME_UPDATE 112
+#define IDD_CHANGE_FOLDER 113
+#define IDD_SETUP_COMPLETE 117
+#define IDD_SETUP_INCOMPLETE 118
+#define IDD_PLUGIN_DISABLED 119
+#define IDD_RESTORE_SECURITY_PROMPTS 120
+#define IDD_SETUP_PROGRESS 4003
+
+// Bitmaps of the pages.
+#define IDB_WIZARD_BANNER 2041
+#define IDB_SUCCESS_MARK 3036
+#define IDB_INCOMPLETE_MARK 3066
+#define IDB_PRODUCT_PICTURE 4007
 
 // Messages.
 #define IDS_UNSUPPORTED_CAPTION 115

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/sys_error.h"
+#include "resource_ids.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -40,7 +41,10 @@ TEST(ResourceTest, MissingResourcesNameThemselvesAndTheError) {
     DWORD code;
   };
   const Case cases[] = {
-      {Resource(103, "QUOR_INSTALLER"), "cannot find resource (name='#103', type='QUOR_INSTALLER')",
+      // The launcher's package, which this program does not carry.
+      {Resource(IDR_PRODUCT_PACKAGE, "QUOR_INSTALLER"),
+       "cannot find resource (name='#" + std::to_string(IDR_PRODUCT_PACKAGE) +
+           "', type='QUOR_INSTALLER')",
        ERROR_RESOURCE_TYPE_NOT_FOUND},
       {Resource(202, "QUOR_TEST_DATA"), "cannot find resource (name='#202', type='QUOR_TEST_DATA')",
        ERROR_RESOURCE_NAME_NOT_FOUND},

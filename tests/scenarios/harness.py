@@ -27,6 +27,22 @@ TOOLS = os.path.join(BUILD_DIR, "tools")
 LAUNCHER = os.path.join(BUILD_DIR, "quor-setup.exe")
 PACKAGES = os.path.join(BUILD_DIR, "resources", "packages")
 
+
+
+def _resource_ids():
+    """The launcher's resource ids, from the one header that names them."""
+    ids = {}
+    with open(os.path.join(SOURCE_DIR, "resources", "resource_ids.h")) as f:
+        for line in f:
+            m = re.match(r"#define (\w+) (\d+)\s*$", line)
+            if m:
+                ids[m.group(1)] = int(m.group(2))
+    return ids
+
+
+RESOURCE_IDS = _resource_ids()
+PRODUCT_PACKAGE_ID = RESOURCE_IDS["IDR_PRODUCT_PACKAGE"]
+
 WINE = "/usr/lib/wine/wine64"
 WINESERVER = "/usr/lib/wine/wineserver"
 

@@ -3,7 +3,7 @@
 import os
 import unittest
 
-from harness import PACKAGES, ScenarioTest, TOOLS
+from harness import PACKAGES, PRODUCT_PACKAGE_ID, ScenarioTest, TOOLS
 
 RUNTIME_KEY = r"HKLM\SOFTWARE\QuorSoft\Quor Runtime Environment\9.3.0_17"
 RECORD_KEY = r"HKLM\SOFTWARE\QuorTestDouble\Product"
@@ -53,7 +53,7 @@ class InstallerRunTest(ScenarioTest):
 
     def test_failing_package_gives_1603_and_puts_the_runtime_file_back(self):
         launcher = self.prefix.copy_launcher()
-        self.prefix.replace_resource(launcher, "QUOR_INSTALLER", 103, os.path.join(PACKAGES, "product-fail.msi"))
+        self.prefix.replace_resource(launcher, "QUOR_INSTALLER", PRODUCT_PACKAGE_ID, os.path.join(PACKAGES, "product-fail.msi"))
         self.prefix.write_runtime_config("AUTO_UPDATE=Enable\nEULA=Disable\n")
         result = self.prefix.run(launcher, ["/s", "AUTO_UPDATE=Disable"])
         self.assertEqual(1603, result.exit_code)
@@ -84,7 +84,7 @@ class InstallerRunTest(ScenarioTest):
 
     def test_package_asking_for_reinstall_runs_twice(self):
         launcher = self.prefix.copy_launcher()
-        self.prefix.replace_resource(launcher, "QUOR_INSTALLER", 103,
+        self.prefix.replace_resource(launcher, "QUOR_INSTALLER", PRODUCT_PACKAGE_ID,
                                      os.path.join(PACKAGES, "product-reinstall.msi"))
         watcher = self.watch_mailbox(60)
         # Started by the development kit's installer: no welcome page, an

@@ -3,14 +3,14 @@
 import os
 import unittest
 
-from harness import LAUNCHER, ScenarioTest
+from harness import LAUNCHER, PRODUCT_PACKAGE_ID, ScenarioTest
 
 
 class StartupTest(ScenarioTest):
 
     def test_missing_product_package_exits_with_1(self):
         launcher = self.prefix.copy_launcher()
-        self.prefix.replace_resource(launcher, "QUOR_INSTALLER", 103)
+        self.prefix.replace_resource(launcher, "QUOR_INSTALLER", PRODUCT_PACKAGE_ID)
 
         result = self.prefix.run(launcher, ["/s"])
 
@@ -29,7 +29,7 @@ class StartupTest(ScenarioTest):
 
     def test_records_of_two_runs_are_appended(self):
         launcher = self.prefix.copy_launcher()
-        self.prefix.replace_resource(launcher, "QUOR_INSTALLER", 103)
+        self.prefix.replace_resource(launcher, "QUOR_INSTALLER", PRODUCT_PACKAGE_ID)
         self.prefix.run(launcher, ["/s"])
         first = len(self.prefix.log_records())
         self.prefix.run(launcher, ["/s", "second"])

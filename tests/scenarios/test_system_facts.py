@@ -2,7 +2,7 @@
 
 import unittest
 
-from harness import ScenarioTest
+from harness import PRODUCT_PACKAGE_ID, ScenarioTest
 
 AU_KEY = r"HKLM\SOFTWARE\QuorSoft\Auto Update"
 NO_AU = "No Old AU Version found"
@@ -13,7 +13,7 @@ class SystemFactsTest(ScenarioTest):
     def run_until_extraction(self):
         """Runs a launcher without its package: the run ends at the extraction, after the checks."""
         launcher = self.prefix.copy_launcher()
-        self.prefix.replace_resource(launcher, "QUOR_INSTALLER", 103)
+        self.prefix.replace_resource(launcher, "QUOR_INSTALLER", PRODUCT_PACKAGE_ID)
         result = self.prefix.run(launcher, ["/s"])
         self.assertEqual(1, result.exit_code)
         return [r.message for r in self.prefix.log_records()]
