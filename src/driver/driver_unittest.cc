@@ -42,6 +42,15 @@ struct CallLog {
   }
 };
 
+// A fake role's link to the run's call log.
+class Logged {
+ public:
+  explicit Logged(CallLog& log) : log_(log) {}
+
+ protected:
+  CallLog& log_;
+};
+
 // The next of a list of scripted answers; the last one repeats.
 template <class T>
 T next(std::vector<T>& answers) {
@@ -50,9 +59,9 @@ T next(std::vector<T>& answers) {
   return value;
 }
 
-class FakeConfiguration : public install_config::RunConfiguration {
+class FakeConfiguration : public install_config::RunConfiguration, Logged {
  public:
-  explicit FakeConfiguration(CallLog& log) : log_(log) {}
+  using Logged::Logged;
   int load(RunSettings& s) override {
     log_.add("loadConfig");
     if (loadResult == 0) s = settings;
@@ -70,14 +79,11 @@ class FakeConfiguration : public install_config::RunConfiguration {
   RunSettings settings;
   int loadResult = 0;
   ExportOutcome exportResult = ExportOutcome::NothingNew;
-
- private:
-  CallLog& log_;
 };
 
-class FakeInstallState : public InstallState {
+class FakeInstallState : public InstallState, Logged {
  public:
-  explicit FakeInstallState(CallLog& log) : log_(log) {}
+  using Logged::Logged;
   bool isFamilyUpgrade() override { return familyUpgrade; }
   std::optional<std::string> latestOtherVersion() override { return latestOther; }
   std::optional<std::string> installedUpdaterVersion() override { return auVersion; }
@@ -120,14 +126,11 @@ class FakeInstallState : public InstallState {
   std::vector<ReinstallCheck> reinstallAnswers{ReinstallCheck::Proceed};
   std::vector<std::optional<std::string>> installStatusAnswers{std::nullopt};
   std::vector<int> clearMsiStatusResults{0};
-
- private:
-  CallLog& log_;
 };
 
-class FakePackages : public PackageStore {
+class FakePackages : public PackageStore, Logged {
  public:
-  explicit FakePackages(CallLog& log) : log_(log) {}
+  using Logged::Logged;
   void removeBaseImages() override {
     log_.add("baseimage");
     if (throwInBaseImages) throwInBaseImages();
@@ -144,14 +147,11 @@ class FakePackages : public PackageStore {
 
   std::function<void()> throwInBaseImages;
   Extraction extraction{Extraction::Written, "", 0};
-
- private:
-  CallLog& log_;
 };
 
-class FakeInstaller : public InstallerRunner {
+class FakeInstaller : public InstallerRunner, Logged {
  public:
-  explicit FakeInstaller(CallLog& log) : log_(log) {}
+  using Logged::Logged;
   msi::Callback* messageHandler() override { return &handler; }
   int run(msi::ActionData& action) override {
     log_.add("exec");
@@ -171,14 +171,11 @@ class FakeInstaller : public InstallerRunner {
   std::vector<int> results{0};
   std::vector<std::string> commandLines;
   msi::ActionData lastAction;
-
- private:
-  CallLog& log_;
 };
 
-class FakeUi : public ui::UserInterface {
+class FakeUi : public ui::UserInterface, Logged {
  public:
-  explicit FakeUi(CallLog& log) : log_(log) {}
+  using Logged::Logged;
   std::string loadString(unsigned id) override { return std::to_string(id); }
   void showErrorBox(const std::string&, const std::string&) override { log_.add("errorBox"); }
   void setSilent(bool silent) override { log_.add(silent ? "silent" : "interactive"); }
@@ -221,14 +218,11 @@ class FakeUi : public ui::UserInterface {
   bool welcomeSetsChangeFolder = false;
   std::vector<int> changeResults{ui::kDialogOk};
   std::string chosenFolder = "D:\\Chosen";
-
- private:
-  CallLog& log_;
 };
 
-class FakeReporting : public Reporting {
+class FakeReporting : public Reporting, Logged {
  public:
-  explicit FakeReporting(CallLog& log) : log_(log) {}
+  using Logged::Logged;
   void setCountry(const std::string& c) override { log_.add("country:" + c); }
   void setMethod(const std::string& m) override { log_.add("method:" + m); }
   void overrideCountry(const std::string& c) override { log_.add("countryOverride:" + c); }
@@ -247,22 +241,16 @@ class FakeReporting : public Reporting {
 
   std::vector<PingArguments> pings;
   std::deque<RemovalReport> reports;
-
- private:
-  CallLog& log_;
 };
 
-class FakeRemoval : public qscrub::OutOfDateRemoval {
+class FakeRemoval : public qscrub::OutOfDateRemoval, Logged {
  public:
-  explicit FakeRemoval(CallLog& log) : log_(log) {}
+  using Logged::Logged;
   void run(RemovalReport& report) override {
     log_.add("removal");
     report.present = true;
     report.text = "report";
   }
-
- private:
-  CallLog& log_;
 };
 
 // One fake per role, all writing to one call log.
