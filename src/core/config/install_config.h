@@ -30,7 +30,7 @@ class ConfigPlatform {
   // The arguments of a command line (UTF-8), the program first; false, the
   // failure logged, when it cannot be split.
   [[nodiscard]] virtual bool splitCommandLine(const std::u16string& commandLine,
-                                std::vector<std::string>& arguments) = 0;
+                                              std::vector<std::string>& arguments) = 0;
   // The content of the runtime configuration file, read only when no one
   // but a trusted account can have written it. 0; 304 when the file cannot
   // be opened (or does not exist); 305 when it is refused; 307 on a read
