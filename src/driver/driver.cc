@@ -175,12 +175,12 @@ class Run {
     }
 
     logit("Wrapper, check for reinstall case..");
-    if (checkReinstallCase() == kReinstallNewerBuild) {
+    if (checkReinstallCase() == ReinstallCheck::NewerBuildInstalled) {
       QLOG(Info) << "A newer QPK  build already exists. Exit install";
       return exit_code::kSuccess;
     }
     // Once more: a same-version product the first pass uninstalled is gone.
-    if (checkReinstallCase() == kReinstallRefused) return exit_code::kRefused;
+    if (checkReinstallCase() == ReinstallCheck::Refused) return exit_code::kRefused;
 
     if (facts_.runningAs64Bit) {
       QLOG(Info) << "The installer is 64 bit, set bShowVerifyPage = FALSE";
@@ -196,27 +196,19 @@ class Run {
     return kContinue;
   }
 
-  static constexpr int kReinstallGoOn = 1;
-  static constexpr int kReinstallNewerBuild = 0;
-  static constexpr int kReinstallRefused = -1;
-
-  // One pass of the reinstall check with its boxes: go on, a newer build is
-  // installed, or refused; the user may end the process at the refusal.
-  int checkReinstallCase() {
-    switch (r_.installState.checkReinstallCase(settings_.staticInstall, settings_.silent)) {
-      case ReinstallCheck::Proceed:
-        return kReinstallGoOn;
-      case ReinstallCheck::NewerBuildInstalled:
-        r_.ui.showMessage(ui::Message::NewerBuildInstalled);
-        return kReinstallNewerBuild;
-      case ReinstallCheck::Refused:
-        // Not shown in a silent run, which ends with the refusal.
-        if (r_.ui.showMessage(ui::Message::ReinstallRefused) == ui::kButtonOk) {
-          endProcessNow(exit_code::kSuccess);
-        }
-        return kReinstallRefused;
+  // One pass of the reinstall check with its boxes; the user may end the
+  // process at the refusal.
+  ReinstallCheck checkReinstallCase() {
+    const ReinstallCheck check =
+        r_.installState.checkReinstallCase(settings_.staticInstall, settings_.silent);
+    if (check == ReinstallCheck::NewerBuildInstalled) {
+      r_.ui.showMessage(ui::Message::NewerBuildInstalled);
+    } else if (check == ReinstallCheck::Refused &&
+               r_.ui.showMessage(ui::Message::ReinstallRefused) == ui::kButtonOk) {
+      // Not shown in a silent run, which ends with the refusal.
+      endProcessNow(exit_code::kSuccess);
     }
-    return kReinstallRefused;
+    return check;
   }
 
   // True when the package was written; false when the launcher carries none.

@@ -36,16 +36,17 @@ struct SystemEnvironment::Modules {
   WindowsInstallerRunner installer;
   WindowsReporting reporting;
   qscrub::SequenceRemoval removal;
+
+  Roles roles() {
+    return {configuration, installState, packages, installer, ui, reporting, removal};
+  }
 };
 
 SystemEnvironment::SystemEnvironment(HINSTANCE instance, const char* commandLine)
-    : modules_(std::make_unique<Modules>(instance)) {
+    : modules_(std::make_unique<Modules>(instance)), roles_(modules_->roles()) {
   facts_.commandLineText = commandLine != nullptr ? commandLine : "";
   facts_.runningAs64Bit = SysInfo::is64bitOS() && !SysInfo::isWow64();
   facts_.osLevel = SysInfo::startupOsLevel();
-  Modules& m = *modules_;
-  roles_.reset(new Roles{m.configuration, m.installState, m.packages, m.installer, m.ui,
-                         m.reporting, m.removal});
 }
 
 SystemEnvironment::~SystemEnvironment() = default;

@@ -20,14 +20,15 @@ class SystemEnvironment {
   SystemEnvironment& operator=(const SystemEnvironment&) = delete;
 
   const SystemFacts& facts() const { return facts_; }
-  const Roles& roles() const { return *roles_; }
+  const Roles& roles() const { return roles_; }
 
  private:
   struct Modules;
 
   SystemFacts facts_;
+  // Declared before the roles, which refer to them.
   std::unique_ptr<Modules> modules_;
-  std::unique_ptr<Roles> roles_;
+  const Roles roles_;
 };
 
 }  // namespace driver

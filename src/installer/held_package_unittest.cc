@@ -21,8 +21,6 @@ using test_support::ScopedLogCapture;
 using test_support::ScopedTempDir;
 using test_support::writeFile;
 
-std::wstring wide(const std::string& text) { return tstrings::toUtf16(text); }
-
 // The payloads of this test program's resources (testdata).
 std::string resourceBytes(int id) {
   const Resource::Data data = Resource(static_cast<unsigned>(id), "QUOR_INSTALLER").getPtr();
@@ -32,7 +30,8 @@ std::string resourceBytes(int id) {
 // Opens a file the way another program would; the system's error when it
 // cannot.
 DWORD openError(const std::string& path, DWORD access, DWORD share) {
-  HANDLE file = CreateFileW(wide(path).c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE file = CreateFileW(tstrings::toUtf16(path).c_str(), access, share, nullptr, OPEN_EXISTING,
+                            0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return GetLastError();
   CloseHandle(file);
   return ERROR_SUCCESS;
@@ -82,8 +81,9 @@ TEST(ExtractionTest, HeldFileCanBeReadButNotChangedReplacedOrDeleted) {
             openError(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
   EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION),
             openError(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
-  EXPECT_FALSE(DeleteFileW(wide(path).c_str()));
-  EXPECT_FALSE(MoveFileW(wide(path).c_str(), wide(dir.file("moved.msi")).c_str()));
+  EXPECT_FALSE(DeleteFileW(tstrings::toUtf16(path).c_str()));
+  EXPECT_FALSE(
+      MoveFileW(tstrings::toUtf16(path).c_str(), tstrings::toUtf16(dir.file("moved.msi")).c_str()));
 
   // Writing it again while it is held would be refused: the holder lets go
   // first.
@@ -92,15 +92,15 @@ TEST(ExtractionTest, HeldFileCanBeReadButNotChangedReplacedOrDeleted) {
 
   held.release();
   EXPECT_FALSE(held.isHeld());
-  EXPECT_TRUE(DeleteFileW(wide(path).c_str()));
+  EXPECT_TRUE(DeleteFileW(tstrings::toUtf16(path).c_str()));
 }
 
 TEST(ExtractionTest, FileErrorsNameTheirStepAndCode) {
   ScopedTempDir dir;
   const std::string path = dir.file("package.msi");
   writeFile(path, "old");
-  HANDLE other =
-      CreateFileW(wide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE other = CreateFileW(tstrings::toUtf16(path).c_str(), GENERIC_READ, 0, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, other);
   struct Case {
     std::string path;

@@ -22,12 +22,10 @@ using test_support::ScopedLogCapture;
 using test_support::ScopedTempDir;
 using test_support::writeFile;
 
-std::wstring wide(const std::string& text) { return tstrings::toUtf16(text); }
-
 TEST(BaseImageCacheTest, StaleBaseImagesOfThisFamilyAreDeleted) {
   ScopedTempDir dir;
   FakeFacts facts;
-  facts.folders[CSIDL_COMMON_APPDATA] = wide(dir.path());
+  facts.folders[CSIDL_COMMON_APPDATA] = tstrings::toUtf16(dir.path());
   SysInfo::ScopedSystemFacts machine(facts);
   const std::string image = "baseimage" + std::to_string(build_constants::kFamilyNumber);
   const std::string cache32 = dir.path() + "\\Varkol\\Quor\\installcache";
@@ -36,7 +34,7 @@ TEST(BaseImageCacheTest, StaleBaseImagesOfThisFamilyAreDeleted) {
   RemoveBaseImageCache();  // no cache at all: nothing to do
 
   for (const std::string& cache : {cache32, cache64}) {
-    ASSERT_EQ(0, SHCreateDirectoryExW(nullptr, wide(cache).c_str(), nullptr));
+    ASSERT_EQ(0, SHCreateDirectoryExW(nullptr, tstrings::toUtf16(cache).c_str(), nullptr));
     writeFile(cache + "\\" + image, "stale");
     writeFile(cache + "\\baseimage2", "other family");
   }
@@ -49,8 +47,8 @@ TEST(BaseImageCacheTest, StaleBaseImagesOfThisFamilyAreDeleted) {
   // One that cannot be deleted ends the step with an error.
   writeFile(cache32 + "\\" + image, "stale");
   writeFile(cache64 + "\\" + image, "stale");
-  HANDLE holder = CreateFileW(wide(cache32 + "\\" + image).c_str(), GENERIC_READ, 0, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+  HANDLE holder = CreateFileW(tstrings::toUtf16(cache32 + "\\" + image).c_str(), GENERIC_READ, 0,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, holder);
   {
     ScopedLogCapture log;
@@ -75,7 +73,8 @@ class LegacyLaunchersTest : public ::testing::Test {
     std::string name = version;
     for (char& c : name) c = c == '.' ? '_' : c;
     const std::string from = std::string(QUOR_VERSIONED_DIR) + "/versioned_" + name + ".exe";
-    ASSERT_TRUE(CopyFileW(wide(from).c_str(), wide(to).c_str(), FALSE)) << from;
+    ASSERT_TRUE(CopyFileW(tstrings::toUtf16(from).c_str(), tstrings::toUtf16(to).c_str(), FALSE))
+        << from;
   }
 
   ScopedTempDir system32_;
@@ -84,8 +83,8 @@ class LegacyLaunchersTest : public ::testing::Test {
 
 TEST_F(LegacyLaunchersTest, CopiesFromVersion8Build20OnAreDeleted) {
   FakeFacts facts;
-  facts.folders[CSIDL_SYSTEM] = wide(system32_.path());
-  facts.wow64Directory = wide(syswow64_.path());
+  facts.folders[CSIDL_SYSTEM] = tstrings::toUtf16(system32_.path());
+  facts.wow64Directory = tstrings::toUtf16(syswow64_.path());
   SysInfo::ScopedSystemFacts machine(facts);
 
   copyVersioned("8.0.250.3", system32_.file("quor.exe"));
@@ -114,8 +113,8 @@ TEST_F(LegacyLaunchersTest, CopiesFromVersion8Build20OnAreDeleted) {
 TEST_F(LegacyLaunchersTest, ThirtyTwoBitWindowsHasOneSystemFolder) {
   FakeFacts facts;
   facts.architecture = PROCESSOR_ARCHITECTURE_INTEL;
-  facts.folders[CSIDL_SYSTEM] = wide(system32_.path());
-  facts.wow64Directory = wide(syswow64_.path());
+  facts.folders[CSIDL_SYSTEM] = tstrings::toUtf16(system32_.path());
+  facts.wow64Directory = tstrings::toUtf16(syswow64_.path());
   SysInfo::ScopedSystemFacts machine(facts);
   copyVersioned("9.0.0.1", system32_.file("quor.exe"));
   copyVersioned("9.0.0.1", syswow64_.file("quor.exe"));

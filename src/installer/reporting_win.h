@@ -17,8 +17,6 @@ class WindowsReporting : public Reporting {
   void removeInstallCounters() override;
   void removeRunPolicyValues() override;
 
-  const RunTexts& texts() const { return texts_; }
-
  private:
   RunTexts texts_;
 };

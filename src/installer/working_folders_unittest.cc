@@ -22,8 +22,6 @@ using test_support::ScopedLogCapture;
 using test_support::ScopedTempDir;
 using test_support::writeFile;
 
-std::wstring wide(const std::string& text) { return tstrings::toUtf16(text); }
-
 const std::string kPackageName =
     std::string("qpk") + build_constants::kProductVersion;  // qpk9.3.0_17
 
@@ -143,13 +141,13 @@ TEST(PrepareMsiPathTest, CreatesTheWorkingFoldersFromTheOutsideIn) {
   ScopedTempDir dir;
   const std::string userData = dir.path() + "\\LocalLow";  // missing: created too
   FakeFacts facts;
-  facts.localAppDataLow = wide(userData);
+  facts.localAppDataLow = tstrings::toUtf16(userData);
   SysInfo::ScopedSystemFacts machine(facts);
   for (bool x64 : {false, true}) {
     const std::string path = PrepareMsiPath(x64);
     EXPECT_EQ(GetPackagePath(userData, x64), path);
     const DWORD attributes =
-        GetFileAttributesW(wide(GetProductWorkingFolder(userData, x64)).c_str());
+        GetFileAttributesW(tstrings::toUtf16(GetProductWorkingFolder(userData, x64)).c_str());
     ASSERT_NE(INVALID_FILE_ATTRIBUTES, attributes);
     EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
     EXPECT_FALSE(fileExists(path));
@@ -173,7 +171,7 @@ TEST(PrepareMsiPathTest, NoUserDataFolderOrAPathTooLongIsAFailure) {
     const std::string userData = dir.path() + "\\" + std::string(250 - dir.path().size(), 'p');
     ASSERT_TRUE(FitsPathLimit(userData));
     FakeFacts facts;
-    facts.localAppDataLow = wide(userData);
+    facts.localAppDataLow = tstrings::toUtf16(userData);
     SysInfo::ScopedSystemFacts machine(facts);
     ScopedLogCapture log;
     const std::string path = PrepareMsiPath(false);

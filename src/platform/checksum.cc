@@ -101,28 +101,6 @@ bool getCheckSum(const char* path, char (&digest)[65]) {
   return hashFile(file.get(), shown, digest);
 }
 
-bool getFileCheckSum(HANDLE file, char (&digest)[65]) {
-  LARGE_INTEGER start{};
-  if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) {
-    LOG_LAST_ERROR("SetFilePointerEx");
-    return false;
-  }
-  return hashFile(file, pointerText(file), digest);
-}
-
-bool getDataCheckSum(const void* data, std::size_t size, char (&digest)[65]) {
-  Sha256 sha;
-  if (!sha.start()) return false;
-  const BYTE* bytes = static_cast<const BYTE*>(data);
-  while (size > 0) {
-    const DWORD part = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
-    if (!sha.add(bytes, part)) return false;
-    bytes += part;
-    size -= part;
-  }
-  return sha.finish(digest);
-}
-
 bool verifyCheckSum(const char* path, const char* expected) {
   char actual[65];
   if (!getCheckSum(path, actual)) return false;

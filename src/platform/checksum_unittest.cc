@@ -40,37 +40,7 @@ TEST(CheckSumTest, DigestsOfKnownFiles) {
     ASSERT_TRUE(getCheckSum(path.c_str(), digest));
     EXPECT_STREQ(c.digest, digest);
     EXPECT_TRUE(verifyCheckSum(path.c_str(), c.digest));
-
-    char inMemory[65];
-    ASSERT_TRUE(getDataCheckSum(c.content.data(), c.content.size(), inMemory));
-    EXPECT_STREQ(c.digest, inMemory);
-
-    // Through an open handle: from the start, wherever the file pointer was.
-    AutoHandle file(CreateFileW(tstrings::toUtf16(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                nullptr, OPEN_EXISTING, 0, nullptr));
-    ASSERT_TRUE(isValidHandle(file.get()));
-    for (int pass = 0; pass < 2; ++pass) {
-      char throughHandle[65];
-      ASSERT_TRUE(getFileCheckSum(file.get(), throughHandle));
-      EXPECT_STREQ(c.digest, throughHandle);
-    }
   }
-}
-
-TEST(CheckSumTest, HandleWithoutReadAccessFails) {
-  ScopedTempDir dir;
-  const std::string path = dir.file("data.bin");
-  AutoHandle file(CreateFileW(tstrings::toUtf16(path).c_str(), GENERIC_WRITE, 0, nullptr,
-                              CREATE_ALWAYS, 0, nullptr));
-  ASSERT_TRUE(isValidHandle(file.get()));
-  ScopedLogCapture log;
-  char digest[65];
-  EXPECT_FALSE(getFileCheckSum(file.get(), digest));
-  EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
-  ASSERT_EQ(1u, log.messages().size());
-  EXPECT_EQ("ReadFile(\"" + pointerText(file.get()) + "\") failed with " +
-                sysErrorText(ERROR_ACCESS_DENIED),
-            log.messages()[0]);
 }
 
 TEST(CheckSumTest, OnlyTheExactLowerCaseDigestMatches) {
