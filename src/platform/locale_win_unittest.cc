@@ -51,7 +51,8 @@ TEST(PreferredLanguagesTest, SystemListIsTakenAsGiven) {
   facts.list = systemList({L"0407", L"0409"});
   locale_win::ScopedLanguageFacts scoped(facts);
   EXPECT_EQ((std::vector<uint16_t>{0x0407, 0x0409}), locale_win::preferredLanguages());
-  EXPECT_EQ("en", locale_win::preferredLocale().name());  // 0x0407 alone matches no row
+  // Neither matches a row as it is; German's primary language does.
+  EXPECT_EQ("de", locale_win::preferredLocale().name());
   EXPECT_TRUE(log.contains("PreferredUILanguages: Vista+"));
 
   facts.list = systemList({L"0C04", L"0409"});

@@ -317,8 +317,12 @@ int InstallConfigData::importArguments(ConfigSource& source,
           continue;
         }
         installerLogPath_ = arguments[++i];
+      } else if (const auto text = installerSwitchText(*descriptor, argument)) {
+        switchText += *text + " ";
       } else {
-        switchText += argument + " ";
+        QLOGF(Error, "arg %s is not supported", argument.c_str());
+        reject(argument, settings::kTextHadErrors);
+        continue;
       }
     }
     const bool isSwitch = descriptor->has(kCommandLineSwitch);

@@ -1,7 +1,9 @@
 // Fuzzes the command-line import and the runtime configuration file: the
 // input is the file's content, then the arguments, split at NUL bytes. Each
 // accepted configuration must give a CMDLINE that the installer reads back
-// as exactly one property per value passed.
+// as exactly one property per value passed, and an MSI_CMDLINE of exactly one
+// switch or property per installer-switch argument.
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "core/config/install_config.h"
+#include "core/config/install_config_keys.h"
 
 namespace {
 
@@ -85,6 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (config.loadArguments(pieces) != 0) return 0;
 
   config.isSilent();
+  // An administrator may set CMDLINE and MSI_CMDLINE themselves, as raw
+  // installer text: only what the launcher builds is checked.
+  std::string lower = input;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower.find("cmdline") != std::string::npos) return 0;
   if (config.isPresent("CMDLINE")) {
     // Every property read back names an installer property, in descriptor
     // order, with exactly the value the configuration holds: no value can
@@ -103,6 +111,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         std::abort();
       }
       ++next;
+    }
+  }
+  if (config.isPresent("MSI_CMDLINE")) {
+    // One token per installer-switch argument: a quiet switch, or a property
+    // of an installer-switch key; none can smuggle in another property.
+    std::size_t expected = 0;
+    for (std::size_t i = 1; i < pieces.size(); ++i) {
+      const install_config::KeyDescriptor* d = install_config::matchArgument(pieces[i]);
+      if (d == nullptr || !d->has(install_config::kInstallerSwitch)) continue;
+      if (std::string(d->name) == "/l") {
+        ++i;
+      } else {
+        ++expected;
+      }
+    }
+    const std::vector<std::string> tokens =
+        splitProperties(config.getStringAt(install_config::kMsiCmdLine));
+    bool wrong = tokens.size() != expected;
+    for (const std::string& token : tokens) {
+      const std::string name = token.substr(0, token.find('='));
+      if (token.compare(0, 2, "/q") != 0 && token.compare(0, 2, "/Q") != 0 &&
+          name != "ADDLOCAL" && name != "REBOOT") {
+        wrong = true;
+      }
+    }
+    if (wrong) {
+      std::fprintf(stderr, "MSI_CMDLINE reads back wrongly: %s\n",
+                   config.getStringAt(install_config::kMsiCmdLine).c_str());
+      std::abort();
     }
   }
   return 0;

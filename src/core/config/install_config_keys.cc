@@ -145,6 +145,21 @@ const KeyDescriptor* matchArgument(const std::string& argument) {
   return nullptr;
 }
 
+namespace {
+
+std::string propertyText(const char* name, const std::string& value) {
+  std::string text = name;
+  text += "=\"";
+  for (char c : value) {
+    if (c == '"') text += '"';
+    text += c;
+  }
+  text += '"';
+  return text;
+}
+
+}  // namespace
+
 std::string installerPropertiesText(const KeyLookup& lookup) {
   std::string text;
   for (const KeyDescriptor& descriptor : descriptors()) {
@@ -152,15 +167,21 @@ std::string installerPropertiesText(const KeyLookup& lookup) {
     const KeyState state = lookup(descriptor.name);
     if (!state.hasValue) continue;
     text += ' ';
-    text += descriptor.name;
-    text += "=\"";
-    for (char c : state.value) {
-      if (c == '"') text += '"';
-      text += c;
-    }
-    text += '"';
+    text += propertyText(descriptor.name, state.value);
   }
   return text;
+}
+
+std::optional<std::string> installerSwitchText(const KeyDescriptor& descriptor,
+                                               const std::string& argument) {
+  if (!descriptor.has(kCommandLineSwitch)) {
+    const std::size_t separator = argument.find_first_of("=:");
+    const std::string value =
+        separator == std::string::npos ? std::string() : argument.substr(separator + 1);
+    return propertyText(descriptor.name, value);
+  }
+  if (argument.find_first_of(" \t\"") != std::string::npos) return std::nullopt;
+  return argument;
 }
 
 std::string configTableText(const std::string& title, const KeyLookup& lookup) {

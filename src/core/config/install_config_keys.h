@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,14 @@ using KeyLookup = std::function<KeyState(const std::string& key)>;
 // every double quote inside it doubled (the installer's own quoting), so
 // that no value can end its quotes early and add properties.
 std::string installerPropertiesText(const KeyLookup& lookup);
+
+// What an argument that matched an installer switch adds to MSI_CMDLINE: a
+// property ("ADDLOCAL=x" or "ADDLOCAL:x") as its name, "=" and its value
+// quoted as in CMDLINE, so that one argument is one property whatever it
+// holds; a switch ("/qn") as it is. None for a switch with blanks or double
+// quotes in it, which could only carry further properties.
+std::optional<std::string> installerSwitchText(const KeyDescriptor& descriptor,
+                                               const std::string& argument);
 
 // A configuration as the log shows it: "|------<title>--------|", one line
 // "KEY = value" per descriptor present ("KEY = 1" for a key without value),

@@ -215,7 +215,7 @@ TEST_F(InstallConfigTest, Switches) {
   EXPECT_FALSE(data->isPresent("/qn"));
   EXPECT_FALSE(data->isPresent("-download"));
   EXPECT_EQ("x", data->getStringAt(kAddLocal));
-  EXPECT_EQ("/qn ADDLOCAL=x REBOOT=ReallySuppress", data->getStringAt(kMsiCmdLine));
+  EXPECT_EQ("/qn ADDLOCAL=\"x\" REBOOT=\"ReallySuppress\"", data->getStringAt(kMsiCmdLine));
   EXPECT_EQ("C:\\logs\\msi log.txt", data->installerLogPath());
   EXPECT_EQ(1031, data->getIntAt(kLang));
 
@@ -307,13 +307,37 @@ TEST_F(InstallConfigTest, InstallerPropertiesAndSwitchesForTheCommandLine) {
       "STATIC=\"1\" SPONSORS=\"Disable\" INSTALLDIR=\"C:\\Program Files\\Quor\" "
       "/installmethod=\"a\"\" REBOOT=\"\"Force\" WEB_QUOR_SECURITY_LEVEL=\"M\"",
       data->getStringAt(kCmdLine));
-  EXPECT_EQ("/qn REBOOT=ReallySuppress", data->getStringAt(kMsiCmdLine));
+  EXPECT_EQ("/qn REBOOT=\"ReallySuppress\"", data->getStringAt(kMsiCmdLine));
 
   // Nothing to pass: no CMDLINE, no MSI_CMDLINE.
   std::remove(runtimePath_.c_str());
   auto plain = load({"COUNTRYOVERRIDE=DE"});
   EXPECT_FALSE(plain->isPresent("CMDLINE"));
   EXPECT_FALSE(plain->isPresent("MSI_CMDLINE"));
+}
+
+TEST_F(InstallConfigTest, OneInstallerSwitchArgumentIsOneProperty) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* msiCmdLine;
+  } cases[] = {
+      {{"ADDLOCAL=ALL REBOOT=Force INSTALLDIR=\\\\server\\share"},
+       "ADDLOCAL=\"ALL REBOOT=Force INSTALLDIR=\\\\server\\share\""},
+      {{"REBOOT=a\" INSTALLDIR=\"C:\\Evil"}, "REBOOT=\"a\"\" INSTALLDIR=\"\"C:\\Evil\""},
+      {{"addlocal:x", "/qb-"}, "ADDLOCAL=\"x\" /qb-"},
+      {{"ADDLOCAL="}, "ADDLOCAL=\"\""},
+  };
+  for (const Case& c : cases) {
+    auto data = load(c.arguments);
+    ASSERT_NE(nullptr, data) << c.arguments[0];
+    EXPECT_EQ(c.msiCmdLine, data->getStringAt(kMsiCmdLine)) << c.arguments[0];
+    EXPECT_FALSE(data->isPresent("INSTALLDIR")) << c.arguments[0];
+  }
+  // A quiet switch has no room for properties.
+  for (const char* argument : {"/qn REBOOT=Force", "/qn\tREBOOT=Force", "/qn\"REBOOT=Force"}) {
+    platform_.boxes.clear();
+    load({argument}, 313);
+  }
 }
 
 TEST_F(InstallConfigTest, ExportHoldsOnlyExplicitPersistedKeys) {

@@ -133,7 +133,7 @@ TEST_F(RunConfigurationTest, TypedValuesOfTheKeysTheRunReads) {
 
 TEST_F(RunConfigurationTest, BaseCommandLineIsTheInstallerSwitchesThenTheProperties) {
   EXPECT_EQ(" EULA=\"1\"", load("EULA=1").baseCommandLine);
-  EXPECT_EQ("/qn REBOOT=ReallySuppress", load("/qn REBOOT=ReallySuppress").baseCommandLine);
+  EXPECT_EQ("/qn REBOOT=\"ReallySuppress\"", load("/qn REBOOT=ReallySuppress").baseCommandLine);
   EXPECT_EQ("/qb! EULA=\"1\" INSTALLDIR=\"C:\\Q\"",
             load("/qb! INSTALLDIR=C:\\Q EULA=1").baseCommandLine);
 }

@@ -87,6 +87,11 @@ Locale Locale::preferredOf(const std::vector<uint16_t>& languages) {
   for (uint16_t id : languages) {
     if (isSupported(id, result)) return result;
   }
+  // Current systems list specific identifiers only (German is 0x0407), while
+  // most rows match their primary language: try that next, in the same order.
+  for (uint16_t id : languages) {
+    if (isSupported(static_cast<uint16_t>(id & 0x3FF), result)) return result;
+  }
   return english();
 }
 

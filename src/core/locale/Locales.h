@@ -32,7 +32,8 @@ class Locale {
   static Locale fromLangId(long langId);
 
   // The first locale matched by an identifier of `languages` (most preferred
-  // first), or "en".
+  // first); when none matches, the first matched by an identifier's primary
+  // language (its low ten bits); else "en".
   static Locale preferredOf(const std::vector<uint16_t>& languages);
   // The user's own list is read on Windows (platform/locale_win.h).
 

@@ -64,7 +64,7 @@ TEST(LocaleTest, WalkVisitsTheTableInOrderUntilStopped) {
   EXPECT_EQ(3u, three.names.size());
 }
 
-TEST(LocaleTest, PreferredOfTakesTheFirstSupportedIdentifier) {
+TEST(LocaleTest, PreferredOfTakesTheFirstSupportedIdentifierThenPrimaryLanguage) {
   struct Case {
     std::vector<uint16_t> languages;
     const char* expected;
@@ -79,8 +79,15 @@ TEST(LocaleTest, PreferredOfTakesTheFirstSupportedIdentifier) {
       {{4}, "zh_CN"},
       {{0x0816}, "en"},  // Portuguese (Portugal) is not Brazilian
       {{0x0416}, "pt_BR"},
-      {{0x0407}, "en"},  // the system's list adds no primary language
-      {{0x0411, 0x0409}, "en"},
+      // A current system lists specific identifiers only: when none matches a
+      // row, their primary languages are tried in the same order.
+      {{0x0407}, "de"},
+      {{0x040C}, "fr"},
+      {{0x0411, 0x0409}, "ja"},
+      {{0x0809, 0x0407}, "en"},
+      {{0x0419, 0x0407}, "de"},  // Russian has no row, German does
+      {{0x0419, 0x0422}, "en"},
+      {{0x0407, 0x0C04}, "zh_TW"},  // an exact match wins over a primary one
       {{0x0411, 17}, "ja"},
       {{0x0419, 0x000C}, "fr"},
       {{}, "en"},

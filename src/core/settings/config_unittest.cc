@@ -107,8 +107,14 @@ TEST(SerializerTest, WritesEntriesInMapOrder) {
 
 TEST(SerializerTest, WrittenTextReadsBackEqual) {
   const char* texts[] = {
-      "k=v",           "  spaced key  =  spaced value  ", "u=x:y=z#w",
-      "switch\nk:v\n", "\xEF\xBB\xBFk=\xE2\x82\xAC",      "a=\nb= \t\n",
+      "k=v",
+      "  spaced key  =  spaced value  ",
+      "u=x:y=z#w",
+      "switch\nk:v\n",
+      "\xEF\xBB\xBFk=\xE2\x82\xAC",
+      "a=\nb= \t\n",
+      // A first key that itself starts with the byte-order mark's character.
+      "\xEF\xBB\xBF\xEF\xBB\xBFk=1",
   };
   for (const char* text : texts) {
     const Config config = parsed(text);

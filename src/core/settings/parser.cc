@@ -46,6 +46,18 @@ bool parseLine(const std::string& line, unsigned index, IConfigParserCallback& c
   return false;
 }
 
+// What a buffer hands to the parser: well-formed UTF-8 without NUL bytes (a
+// value would be cut short at one), without the byte-order mark that many
+// editors put before the first line.
+std::string settingsText(std::string text) {
+  if (!isValidUtf8(text) || text.find('\0') != std::string::npos) {
+    SETTINGS_THROW(settings::kFileContentNotUtf8);
+  }
+  static const char kByteOrderMark[] = "\xEF\xBB\xBF";
+  if (text.compare(0, 3, kByteOrderMark) == 0) text.erase(0, 3);
+  return text;
+}
+
 }  // namespace
 
 void ParserErrorCounter::onError(const IParserCursor& cursor, const std::string& text) {
@@ -85,14 +97,10 @@ PlainTextFileConfigParser::FileBuffer::FileBuffer(const FileName& name) : name_(
 std::string PlainTextFileConfigParser::FileBuffer::read() {
   std::string text = files::readFile(name_, kMaxFileSize);
   if (text.size() >= kMaxFileSize) SETTINGS_THROW(settings::kFileTooLarge);
-  if (!isValidUtf8(text)) SETTINGS_THROW(settings::kFileContentNotUtf8);
-  return text;
+  return settingsText(std::move(text));
 }
 
-std::string PlainTextFileConfigParser::StringBuffer::read() {
-  if (!isValidUtf8(text_)) SETTINGS_THROW(settings::kFileContentNotUtf8);
-  return text_;
-}
+std::string PlainTextFileConfigParser::StringBuffer::read() { return settingsText(text_); }
 
 PlainTextFileConfigParser::PlainTextFileConfigParser(std::unique_ptr<IBuffer> buffer)
     : buffer_(std::move(buffer)) {

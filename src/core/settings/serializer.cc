@@ -30,7 +30,10 @@ std::string configFileText(const Config& config) {
   const std::string text = out.str();
   if (text.empty()) return " ";
   std::string bytes;
-  bytes.reserve(text.size() + text.size() / 8);
+  bytes.reserve(text.size() + text.size() / 8 + 3);
+  // The reader skips one byte-order mark before the first line: a first key
+  // that starts with that character keeps it behind a mark of its own.
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes += "\xEF\xBB\xBF";
   for (char c : text) {
     if (c == '\n') bytes += '\r';
     bytes += c;

@@ -342,6 +342,40 @@ TEST(SettingsApiFileTest, ReadFailures) {
   EXPECT_TRUE(keysOf(c).empty());
 }
 
+TEST(SettingsApiFileTest, ByteOrderMarkIsSkippedAndNulIsRefused) {
+  ScopedTempDir dir;
+  writeFile(dir.file("bom.cfg"),
+            "\xEF\xBB\xBF"
+            "INSTALL_SILENT=Enable\r\nk=1\r\n");
+  writeFile(dir.file("bom-only.cfg"), "\xEF\xBB\xBF");
+  // A NUL would cut the value short at it, and ends no line.
+  static const char kNul[] = "a=1\nINSTALLDIR=C:\\Quor\0\\x\n";
+  writeFile(dir.file("zero-byte.cfg"), std::string(kNul, sizeof kNul - 1));
+  writeFile(dir.file("mark-later.cfg"), "k=\xEF\xBB\xBFv\n");
+
+  ContextPtr context = newContext();
+  settings::Context* c = context.get();
+  ASSERT_EQ(0, api.loadFile(c, dir.file("bom.cfg").c_str(), nullptr, nullptr, true, false));
+  EXPECT_EQ((std::vector<std::string>{"INSTALL_SILENT", "k"}), keysOf(c));
+  EXPECT_EQ("Enable", stringOf(c, "INSTALL_SILENT"));
+
+  ContextPtr empty = newContext();
+  EXPECT_EQ(0, api.loadFile(empty.get(), dir.file("bom-only.cfg").c_str(), nullptr, nullptr, true,
+                            false));
+  EXPECT_TRUE(keysOf(empty.get()).empty());
+
+  ContextPtr refused = newContext();
+  EXPECT_EQ(
+      314, api.loadFile(refused.get(), dir.file("zero-byte.cfg").c_str(), nullptr, nullptr, true, false));
+  EXPECT_TRUE(keysOf(refused.get()).empty());
+
+  // Only a mark before the first line is skipped.
+  ContextPtr later = newContext();
+  ASSERT_EQ(0, api.loadFile(later.get(), dir.file("mark-later.cfg").c_str(), nullptr, nullptr, true,
+                            false));
+  EXPECT_EQ("\xEF\xBB\xBFv", stringOf(later.get(), "k"));
+}
+
 TEST(SettingsApiFileTest, SaveCreatesFoldersAndWritesLinesWithCrLf) {
   ScopedTempDir dir;
   const std::string path = dir.path() + "/Varkol/Quor/quor.settings.cfg";

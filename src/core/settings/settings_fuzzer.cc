@@ -101,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
   } catch (const settings::Exception& e) {
-    check(e.code() == settings::kFileContentNotUtf8 && !isValidUtf8(input));
+    check(e.code() == settings::kFileContentNotUtf8 &&
+          (!isValidUtf8(input) || input.find('\0') != std::string::npos));
   }
 
   // With validator and stop-on-error as the flag says.
