@@ -223,8 +223,8 @@ class Run {
       case Extraction::Failed:
         break;
     }
-    // A file error ends the process with the system's code, also in a
-    // silent run.
+    // A file error ends the process with the system's code; a silent run
+    // only logs it.
     r_.ui.showStepFailure(extraction.failedStep, extraction.code);
     endProcessNow(static_cast<int>(extraction.code));
   }

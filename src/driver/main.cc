@@ -5,12 +5,12 @@
 #include "driver/driver.h"
 #include "driver/system_environment.h"
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
-  // Before anything loads a library: never from the current folder.
-  SetDllDirectoryA("");
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  // The process start-up has restricted the library search to the system
+  // folder before any of the launcher's code ran (process_startup.cc).
   driver::RunOutcome outcome;
   {
-    driver::SystemEnvironment environment(instance, commandLine);
+    driver::SystemEnvironment environment(instance);
     outcome = driver::runInstallation(environment.facts(), environment.roles());
     if (outcome.endProcessNow) ExitProcess(static_cast<UINT>(outcome.exitCode));
   }

@@ -6,6 +6,7 @@
 #include "installer/package_store_win.h"
 #include "installer/reporting_win.h"
 #include "platform/sys_info.h"
+#include "platform/tstrings_win.h"
 #include "removal/scrub_sequence.h"
 #include "ui/native_user_interface.h"
 
@@ -42,9 +43,9 @@ struct SystemEnvironment::Modules {
   }
 };
 
-SystemEnvironment::SystemEnvironment(HINSTANCE instance, const char* commandLine)
+SystemEnvironment::SystemEnvironment(HINSTANCE instance)
     : modules_(std::make_unique<Modules>(instance)), roles_(modules_->roles()) {
-  facts_.commandLineText = commandLine != nullptr ? commandLine : "";
+  facts_.commandLineText = tstrings::toUtf8(GetCommandLineW());
   facts_.runningAs64Bit = SysInfo::is64bitOS() && !SysInfo::isWow64();
   facts_.osLevel = SysInfo::startupOsLevel();
 }

@@ -11,10 +11,9 @@ namespace driver {
 
 class SystemEnvironment {
  public:
-  // `instance` carries the packages, string tables and dialogs;
-  // `commandLine` is the narrow command line, for the log. The configuration
-  // is read from the process's wide command line.
-  SystemEnvironment(HINSTANCE instance, const char* commandLine);
+  // `instance` carries the packages, string tables and dialogs. The
+  // configuration and the log read the process's wide command line.
+  explicit SystemEnvironment(HINSTANCE instance);
   ~SystemEnvironment();
   SystemEnvironment(const SystemEnvironment&) = delete;
   SystemEnvironment& operator=(const SystemEnvironment&) = delete;

@@ -1,5 +1,8 @@
 #include "installer/held_package.h"
 
+#include <winternl.h>
+
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -16,6 +19,8 @@ constexpr DWORD kChunkSize = 8192;
 // Read back in larger blocks: the comparison is one pass over the file.
 constexpr DWORD kCompareBlockSize = 1024 * 1024;
 const char kPackageType[] = "QUOR_INSTALLER";
+constexpr int kRenameAttempts = 40;
+constexpr DWORD kRenamePauseMs = 50;
 
 const char kStepCheckPath[] = "Installer : Wrapper.CheckPath ";
 const char kStepCreateFile[] = "Installer : Wrapper.CreateFile ";
@@ -24,27 +29,28 @@ const char kStepCloseHandle[] = "Installer : Wrapper.CloseHandle ";
 const char kStepOpenFile[] = "Installer : Wrapper.OpenFile ";
 const char kStepVerifyFile[] = "Installer : Wrapper.VerifyFile ";
 
-bool isReparsePoint(const std::string& path) {
-  const DWORD attributes = GetFileAttributesW(tstrings::toUtf16(path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
-// The file's own folder and its parents below `trustedFolder` (only the
-// file's own folder when the path lies elsewhere): the first that is a
-// reparse point, or empty.
-std::string reparsePointFolder(const std::string& path, const std::string& trustedFolder) {
+// The folders to hold for a file at `path`: `trustedFolder` and each folder
+// below it down to the file's own, outermost first; only the file's own
+// folder when the path lies elsewhere. Empty when the path names no folder.
+std::vector<std::string> foldersOf(const std::string& path, const std::string& trustedFolder) {
   const bool below = !trustedFolder.empty() && path.size() > trustedFolder.size() + 1 &&
                      path.compare(0, trustedFolder.size(), trustedFolder) == 0 &&
                      FileUtils::isSeparator(path[trustedFolder.size()]);
+  std::vector<std::string> folders;
   std::string folder = path;
   for (;;) {
     const std::size_t separator = folder.find_last_of("\\/");
-    if (separator == std::string::npos || separator == 0) return std::string();
+    if (separator == std::string::npos || separator == 0) break;
     folder.resize(separator);
-    if (below && folder.size() <= trustedFolder.size()) return std::string();
-    if (isReparsePoint(folder)) return folder;
-    if (!below) return std::string();
+    if (below && folder.size() < trustedFolder.size()) break;
+    folders.insert(folders.begin(), folder);
+    if (!below) break;
   }
+  return folders;
+}
+
+bool fileInformation(HANDLE file, BY_HANDLE_FILE_INFORMATION& information) {
+  return GetFileInformationByHandle(file, &information) != FALSE;
 }
 
 DWORD failed(std::string& failedStep, const char* step, DWORD code) {
@@ -57,6 +63,128 @@ DWORD lastErrorOr(DWORD fallback) {
   return code != ERROR_SUCCESS ? code : fallback;
 }
 
+// Opens `folder` for listing (so that its share mode counts against
+// others) with read and write sharing but not delete sharing: while the
+// handle is open nobody can rename, replace or remove the folder. The
+// trusted folder is opened through a link it may be; the folders below it
+// are opened as themselves and refused when they are reparse points.
+DWORD holdFolder(const std::string& folder, bool trusted, AutoHandle& held,
+                 std::string& failedStep) {
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (trusted ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  AutoHandle handle(CreateFileW(tstrings::toUtf16(folder).c_str(), FILE_LIST_DIRECTORY,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, flags,
+                                nullptr));
+  if (!isValidHandle(handle.get())) {
+    DWORD code = lastErrorOr(ERROR_PATH_NOT_FOUND);
+    LOG_FAILED_CALL("CreateFile(" + folder + ") to hold the folder", sysErrorText(code));
+    // As creating the package in a missing folder would have failed.
+    if (code == ERROR_FILE_NOT_FOUND) code = ERROR_PATH_NOT_FOUND;
+    return failed(failedStep, kStepCreateFile, code);
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!fileInformation(handle.get(), information)) {
+    const DWORD code = lastErrorOr(ERROR_PATH_NOT_FOUND);
+    LOG_FAILED_CALL("GetFileInformationByHandle(" + folder + ")", sysErrorText(code));
+    return failed(failedStep, kStepCreateFile, code);
+  }
+  if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    QLOGF(Error, "%s is a file, not a folder", folder.c_str());
+    return failed(failedStep, kStepCreateFile, ERROR_PATH_NOT_FOUND);
+  }
+  // The name is asked too, now that the folder it names cannot change: not
+  // every system opens a link as itself.
+  const DWORD attributes = GetFileAttributesW(tstrings::toUtf16(folder).c_str());
+  const bool link =
+      ((information.dwFileAttributes | (attributes != INVALID_FILE_ATTRIBUTES ? attributes : 0)) &
+       FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (!trusted && link) {
+    QLOGF(Error, "The working folder %s is a reparse point; nothing is written through it",
+          folder.c_str());
+    return failed(failedStep, kStepCheckPath, ERROR_FILE_CORRUPT);
+  }
+  held = std::move(handle);
+  return ERROR_SUCCESS;
+}
+
+// True when the open file is an ordinary file with exactly one name: not a
+// reparse point, not a folder, and no other name (a hard link made before
+// or while it is written) through which it could be reached or changed.
+bool isOrdinaryFile(HANDLE file, const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!fileInformation(file, information)) {
+    LOG_LAST_ERROR("GetFileInformationByHandle(" + path + ")");
+    return false;
+  }
+  if (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) {
+    QLOGF(Error, "%s is a reparse point or a folder, not a file", path.c_str());
+    return false;
+  }
+  if (information.nNumberOfLinks != 1) {
+    QLOGF(Error, "%s has %lu names, not one", path.c_str(),
+          static_cast<unsigned long>(information.nNumberOfLinks));
+    return false;
+  }
+  return true;
+}
+
+using NtSetInformationFileFn = LONG NTAPI(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, ULONG);
+using RtlNtStatusToDosErrorFn = ULONG NTAPI(LONG);
+constexpr ULONG kFileRenameInformation = 10;
+
+// FILE_RENAME_INFORMATION.
+struct RenameInformation {
+  BOOLEAN replaceIfExists;
+  HANDLE rootDirectory;
+  ULONG fileNameLength;  // in bytes
+  WCHAR fileName[1];
+};
+
+// Gives the open file the name `name` in the folder open as `folder`,
+// replacing what has that name as a name: a link there is replaced, not
+// followed. The file's handle needs DELETE access. The system's error, or
+// ERROR_SUCCESS.
+DWORD renameInFolder(HANDLE file, HANDLE folder, const std::wstring& name) {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  auto* setInformation = reinterpret_cast<NtSetInformationFileFn*>(reinterpret_cast<void*>(
+      ntdll != nullptr ? GetProcAddress(ntdll, "NtSetInformationFile") : nullptr));
+  auto* toDosError = reinterpret_cast<RtlNtStatusToDosErrorFn*>(reinterpret_cast<void*>(
+      ntdll != nullptr ? GetProcAddress(ntdll, "RtlNtStatusToDosError") : nullptr));
+  if (setInformation == nullptr || toDosError == nullptr) return ERROR_PROC_NOT_FOUND;
+  const std::size_t bytes = offsetof(RenameInformation, fileName) + name.size() * sizeof(WCHAR);
+  std::vector<unsigned char> buffer(bytes + sizeof(WCHAR), 0);
+  auto* information = reinterpret_cast<RenameInformation*>(buffer.data());
+  information->replaceIfExists = TRUE;
+  information->rootDirectory = folder;
+  information->fileNameLength = static_cast<ULONG>(name.size() * sizeof(WCHAR));
+  std::memcpy(information->fileName, name.data(), name.size() * sizeof(WCHAR));
+  IO_STATUS_BLOCK status{};
+  const LONG result =
+      setInformation(file, &status, information, static_cast<ULONG>(bytes), kFileRenameInformation);
+  return result >= 0 ? ERROR_SUCCESS : toDosError(result);
+}
+
+// Marks an open file (opened with DELETE access) for deletion when its
+// handle closes, unless cancelled: the new file of a write that failed.
+class DeleteOnClose {
+ public:
+  DeleteOnClose(HANDLE file, std::string path) : file_(file), path_(std::move(path)) {}
+  ~DeleteOnClose() {
+    if (file_ == nullptr) return;
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    if (!SetFileInformationByHandle(file_, FileDispositionInfo, &disposition, sizeof disposition)) {
+      LOG_LAST_ERROR("SetFileInformationByHandle(" + path_ + ", FileDispositionInfo)");
+    }
+  }
+  DeleteOnClose(const DeleteOnClose&) = delete;
+  DeleteOnClose& operator=(const DeleteOnClose&) = delete;
+  void cancel() { file_ = nullptr; }
+
+ private:
+  HANDLE file_;
+  std::string path_;
+};
+
 }  // namespace
 
 void HeldFile::hold(AutoHandle handle, const std::string& path) {
@@ -64,9 +192,12 @@ void HeldFile::hold(AutoHandle handle, const std::string& path) {
   path_ = path;
 }
 
+void HeldFile::holdFolders(std::vector<AutoHandle> folders) { folders_ = std::move(folders); }
+
 void HeldFile::release() {
   handle_.reset();
   path_.clear();
+  folders_.clear();
 }
 
 DWORD HoldVerifiedFile(const std::string& path, const void* expected, std::size_t size,
@@ -83,13 +214,12 @@ DWORD HoldVerifiedFile(const std::string& path, const void* expected, std::size_
     return failed(failedStep, kStepOpenFile, code);
   }
   BY_HANDLE_FILE_INFORMATION information{};
-  if (!GetFileInformationByHandle(file.get(), &information)) {
+  if (!fileInformation(file.get(), information)) {
     const DWORD code = lastErrorOr(ERROR_OPEN_FAILED);
     LOG_FAILED_CALL("GetFileInformationByHandle(" + path + ")", sysErrorText(code));
     return failed(failedStep, kStepVerifyFile, code);
   }
-  if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-    QLOGF(Error, "%s is a reparse point, not a file", path.c_str());
+  if (!isOrdinaryFile(file.get(), path)) {
     return failed(failedStep, kStepVerifyFile, ERROR_FILE_CORRUPT);
   }
   const unsigned long long fileSize =
@@ -131,17 +261,50 @@ DWORD WriteHeldFile(const void* data, std::size_t size, const std::string& path,
     LogPathTooLong("The file path", path);
     return failed(failedStep, kStepCreateFile, ERROR_FILENAME_EXCED_RANGE);
   }
-  const std::string reparse = reparsePointFolder(path, trustedFolder);
-  if (!reparse.empty()) {
-    QLOGF(Error, "The working folder %s is a reparse point; nothing is written through it",
-          reparse.c_str());
-    return failed(failedStep, kStepCheckPath, ERROR_FILE_CORRUPT);
+  std::vector<AutoHandle> folders;
+  const std::vector<std::string> folderPaths = foldersOf(path, trustedFolder);
+  if (folderPaths.empty()) return failed(failedStep, kStepCreateFile, ERROR_PATH_NOT_FOUND);
+  for (std::size_t i = 0; i < folderPaths.size(); ++i) {
+    const bool trusted = !trustedFolder.empty() && folderPaths[i] == trustedFolder;
+    AutoHandle folder;
+    if (DWORD code = holdFolder(folderPaths[i], trusted, folder, failedStep)) return code;
+    folders.push_back(std::move(folder));
   }
 
-  AutoHandle file(CreateFileW(tstrings::toUtf16(path).c_str(), GENERIC_WRITE, 0, nullptr,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  // A program that holds the package of an earlier run keeps it (and its
+  // error is the run's). Only a probe: nothing is deleted or written by name.
+  const std::wstring widePath = tstrings::toUtf16(path);
+  {
+    AutoHandle existing(CreateFileW(widePath.c_str(), DELETE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    const DWORD code = isValidHandle(existing.get()) ? ERROR_SUCCESS : GetLastError();
+    if (code != ERROR_SUCCESS && code != ERROR_FILE_NOT_FOUND) {
+      LOG_FAILED_CALL("CreateFile(" + path + ") to replace it", sysErrorText(code));
+      return failed(failedStep, kStepCreateFile, code);
+    }
+  }
+  // The bytes go to a file made new beside it, which then takes the
+  // package's name through its own handle: whatever had that name (a link
+  // included) is replaced, never followed or written through.
+  // Named no longer than the package, so that its path fits wherever the
+  // package's does.
+  const std::string newPath =
+      path.substr(0, path.find_last_of("\\/") + 1) +
+      tstrings::format("~%08lx.new",
+                       static_cast<unsigned long>(GetCurrentProcessId() ^ (GetTickCount() << 12)));
+  AutoHandle file(CreateFileW(tstrings::toUtf16(newPath).c_str(), GENERIC_WRITE | DELETE, 0,
+                              nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!isValidHandle(file.get())) {
-    return failed(failedStep, kStepCreateFile, lastErrorOr(ERROR_OPEN_FAILED));
+    const DWORD code = lastErrorOr(ERROR_OPEN_FAILED);
+    LOG_FAILED_CALL("CreateFile(" + newPath + ") for a new file", sysErrorText(code));
+    return failed(failedStep, kStepCreateFile, code);
+  }
+  // Until it has its name, the new file goes when its handle closes.
+  DeleteOnClose discard(file.get(), newPath);
+  if (!isOrdinaryFile(file.get(), newPath)) {
+    return failed(failedStep, kStepCheckPath, ERROR_FILE_CORRUPT);
   }
   const char* next = static_cast<const char*>(data);
   std::size_t left = size;
@@ -156,11 +319,32 @@ DWORD WriteHeldFile(const void* data, std::size_t size, const std::string& path,
     next += written;
     left -= written;
   }
+  if (!isOrdinaryFile(file.get(), newPath)) {
+    return failed(failedStep, kStepCheckPath, ERROR_FILE_CORRUPT);
+  }
+  const std::size_t separator = path.find_last_of("\\/");
+  // Replacing a file that another program has open (a scanner, say) fails
+  // until it lets go: a few tries over two seconds.
+  DWORD code = ERROR_SUCCESS;
+  for (int attempt = 0; attempt < kRenameAttempts; ++attempt) {
+    if (attempt > 0) Sleep(kRenamePauseMs);
+    code = renameInFolder(file.get(), folders.back().get(),
+                          tstrings::toUtf16(path.substr(separator + 1)));
+    if (code != ERROR_SHARING_VIOLATION && code != ERROR_ACCESS_DENIED) break;
+  }
+  if (code != ERROR_SUCCESS) {
+    LOG_FAILED_CALL("Renaming " + newPath + " to " + path, sysErrorText(code));
+    return failed(failedStep, kStepCreateFile, code);
+  }
+  discard.cancel();
   // Closed by hand: a failed close is a failed write here, not only a log line.
   if (!CloseHandle(file.release())) {
     return failed(failedStep, kStepCloseHandle, lastErrorOr(ERROR_WRITE_FAULT));
   }
-  return HoldVerifiedFile(path, data, size, held, failedStep);
+  code = HoldVerifiedFile(path, data, size, held, failedStep);
+  if (code != ERROR_SUCCESS) return code;
+  held.holdFolders(std::move(folders));
+  return ERROR_SUCCESS;
 }
 
 Extraction ExtractResourceToFile(HMODULE module, int resourceId, const std::string& path,

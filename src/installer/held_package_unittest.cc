@@ -95,6 +95,63 @@ TEST(ExtractionTest, HeldFileCanBeReadButNotChangedReplacedOrDeleted) {
   EXPECT_TRUE(DeleteFileW(tstrings::toUtf16(path).c_str()));
 }
 
+TEST(ExtractionTest, TheFoldersOfThePathCannotBeRenamedWhileTheFileIsHeld) {
+  ScopedTempDir dir;
+  const std::string trusted = dir.file("data");
+  const std::string working = trusted + "\\Mox\\Quor";
+  ASSERT_TRUE(CreateDirectoryW(tstrings::toUtf16(trusted).c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(tstrings::toUtf16(trusted + "\\Mox").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(tstrings::toUtf16(working).c_str(), nullptr));
+  const std::string path = working + "\\package.msi";
+  HeldFile held;
+  std::string step;
+  ASSERT_EQ(0u, WriteHeldFile("payload", 7, path, trusted, held, step));
+  EXPECT_EQ(3u, held.heldFolders());
+
+  auto rename = [](const std::string& from) {
+    return MoveFileW(tstrings::toUtf16(from).c_str(), tstrings::toUtf16(from + ".moved").c_str());
+  };
+  for (const std::string& folder : {working, trusted + "\\Mox", trusted}) {
+    EXPECT_FALSE(rename(folder)) << folder;
+    EXPECT_FALSE(RemoveDirectoryW(tstrings::toUtf16(folder).c_str())) << folder;
+  }
+  // Files can still be made beside the package; the folders stay.
+  writeFile(working + "\\other.txt", "x");
+  EXPECT_EQ("payload", readFile(path));
+
+  held.release();
+  EXPECT_EQ(0u, held.heldFolders());
+  EXPECT_TRUE(rename(working));
+}
+
+TEST(ExtractionTest, ALinkAtThePathIsRemovedNotWrittenThrough) {
+  ScopedTempDir dir;
+  const std::string path = dir.file("package.msi");
+  const std::string target = dir.file("someone else's file.dll");
+  writeFile(target, "precious");
+  ASSERT_TRUE(
+      CreateHardLinkW(tstrings::toUtf16(path).c_str(), tstrings::toUtf16(target).c_str(), nullptr));
+  HeldFile held;
+  std::string step;
+  ASSERT_EQ(0u, WriteHeldFile("payload", 7, path, std::string(), held, step));
+  EXPECT_EQ("precious", readFile(target));
+  EXPECT_EQ("payload", readFile(path));
+  BY_HANDLE_FILE_INFORMATION information{};
+  ASSERT_TRUE(GetFileInformationByHandle(held.handle(), &information));
+  EXPECT_EQ(1u, information.nNumberOfLinks);
+
+  // A second name made for the file before it is held is refused.
+  held.release();
+  const std::string alias = dir.file("alias.msi");
+  ASSERT_TRUE(
+      CreateHardLinkW(tstrings::toUtf16(alias).c_str(), tstrings::toUtf16(path).c_str(), nullptr));
+  ScopedLogCapture log;
+  EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_CORRUPT),
+            HoldVerifiedFile(path, "payload", 7, held, step));
+  EXPECT_EQ("Installer : Wrapper.VerifyFile ", step);
+  EXPECT_TRUE(log.contains(path + " has 2 names, not one")) << log.text();
+}
+
 TEST(ExtractionTest, FileErrorsNameTheirStepAndCode) {
   ScopedTempDir dir;
   const std::string path = dir.file("package.msi");
@@ -102,6 +159,8 @@ TEST(ExtractionTest, FileErrorsNameTheirStepAndCode) {
   HANDLE other = CreateFileW(tstrings::toUtf16(path).c_str(), GENERIC_READ, 0, nullptr,
                              OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, other);
+  writeFile(dir.file("file"), "a file");
+  ASSERT_TRUE(CreateDirectoryW(tstrings::toUtf16(dir.file("folder")).c_str(), nullptr));
   struct Case {
     std::string path;
     DWORD code;
@@ -109,6 +168,10 @@ TEST(ExtractionTest, FileErrorsNameTheirStepAndCode) {
   } cases[] = {
       {path, ERROR_SHARING_VIOLATION, "Installer : Wrapper.CreateFile "},
       {dir.file("missing\\package.msi"), ERROR_PATH_NOT_FOUND, "Installer : Wrapper.CreateFile "},
+      // A file where a folder of the path should be.
+      {dir.file("file\\package.msi"), ERROR_PATH_NOT_FOUND, "Installer : Wrapper.CreateFile "},
+      // A folder where the package should be.
+      {dir.file("folder"), ERROR_ACCESS_DENIED, "Installer : Wrapper.CreateFile "},
       {"", ERROR_PATH_NOT_FOUND, "Installer : Wrapper.CreateFile "},
       {dir.path() + "\\" + std::string(300, 'n'), ERROR_FILENAME_EXCED_RANGE,
        "Installer : Wrapper.CreateFile "},

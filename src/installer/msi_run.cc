@@ -17,22 +17,24 @@ namespace msi {
 namespace {
 
 using SetInternalUIFn = INSTALLUILEVEL WINAPI(INSTALLUILEVEL, HWND*);
-using EnableLogAFn = UINT WINAPI(DWORD, LPCSTR, DWORD);
+using EnableLogWFn = UINT WINAPI(DWORD, LPCWSTR, DWORD);
 using SetExternalUIWFn = INSTALLUI_HANDLERW WINAPI(INSTALLUI_HANDLERW, DWORD, LPVOID);
-using InstallProductAFn = UINT WINAPI(LPCSTR, LPCSTR);
+using InstallProductWFn = UINT WINAPI(LPCWSTR, LPCWSTR);
 
 constexpr DWORD kVerboseLog = 0x1000;  // INSTALLLOGMODE_VERBOSE
 constexpr DWORD kAllMessages = 0xFFFFFFFF;
 
 // The four installer functions, imported from the system's msi.dll by their
-// ordinals, which are the same on every Windows version.
+// ordinals, which are the same on every Windows version. Text goes through
+// the wide entry points: the narrow ones would turn a path or value outside
+// the ANSI code page into look-alike characters or "?".
 class InstallerLibrary {
  public:
   InstallerLibrary() : dll_(Dll::fromSystemFolder("msi.dll")) {
     setInternalUI = ordinal<SetInternalUIFn>(141, "MsiSetInternalUI");
-    enableLogA = ordinal<EnableLogAFn>(168, "MsiEnableLogA");
+    enableLogW = ordinal<EnableLogWFn>(169, "MsiEnableLogW");
     setExternalUIW = ordinal<SetExternalUIWFn>(137, "MsiSetExternalUIW");
-    installProductA = ordinal<InstallProductAFn>(87, "MsiInstallProductA");
+    installProductW = ordinal<InstallProductWFn>(88, "MsiInstallProductW");
   }
 
   static InstallerLibrary& get() {
@@ -41,9 +43,9 @@ class InstallerLibrary {
   }
 
   SetInternalUIFn* setInternalUI;
-  EnableLogAFn* enableLogA;
+  EnableLogWFn* enableLogW;
   SetExternalUIWFn* setExternalUIW;
-  InstallProductAFn* installProductA;
+  InstallProductWFn* installProductW;
 
  private:
   template <class Signature>
@@ -64,14 +66,14 @@ class StateImpl : public State {
     previousLevel_ = library_.setInternalUI(static_cast<INSTALLUILEVEL>(data.uiLevel), nullptr);
     try {
       if (!data.logFilePath.empty()) {
-        const std::string path = tstrings::toAnsi(data.logFilePath);
-        UINT result = library_.enableLogA(kVerboseLog, path.c_str(), 0);
+        const std::wstring path = tstrings::toUtf16(data.logFilePath);
+        UINT result = library_.enableLogW(kVerboseLog, path.c_str(), 0);
         if (result != ERROR_SUCCESS) {
           // The installation goes on without its verbose log.
-          LOG_FAILED_CALL("MsiEnableLogA(" + data.logFilePath + ")", sysErrorText(result));
+          LOG_FAILED_CALL("MsiEnableLogW(" + data.logFilePath + ")", sysErrorText(result));
         }
       } else {
-        library_.enableLogA(0, nullptr, 0);
+        library_.enableLogW(0, nullptr, 0);
       }
       if (data.callback != nullptr) {
         library_.setExternalUIW(&CallbackTrigger::adapter, kAllMessages, data.callback);
@@ -89,7 +91,7 @@ class StateImpl : public State {
   void undo() {
     if (handlerInstalled_) library_.setExternalUIW(nullptr, 0, nullptr);
     handlerInstalled_ = false;
-    library_.enableLogA(0, nullptr, 0);
+    library_.enableLogW(0, nullptr, 0);
     library_.setInternalUI(previousLevel_, nullptr);
   }
 
@@ -127,9 +129,9 @@ std::string makeInstallerMessage(const std::string& context, std::uint32_t code)
 }
 
 void action<install>::execute(const ActionData& data, const std::string& commandLine) {
-  const std::string package = tstrings::toAnsi(data.packagePath);
-  const std::string arguments = tstrings::toAnsi(commandLine);
-  const UINT result = InstallerLibrary::get().installProductA(package.c_str(), arguments.c_str());
+  const std::wstring package = tstrings::toUtf16(data.packagePath);
+  const std::wstring arguments = tstrings::toUtf16(commandLine);
+  const UINT result = InstallerLibrary::get().installProductW(package.c_str(), arguments.c_str());
   if (result == ERROR_SUCCESS) return;
   const std::string context =
       "MsiInstallProduct(" + data.packagePath + ", " + commandLine + ") failed";

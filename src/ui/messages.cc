@@ -67,4 +67,6 @@ Box stepFailureBox(const std::string& step, unsigned code, const std::string& sy
   return box;
 }
 
+bool showsStepFailure(bool silent) { return !silent; }
+
 }  // namespace ui

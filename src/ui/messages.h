@@ -28,7 +28,11 @@ std::optional<Box> boxFor(Message message, bool silent,
                           const std::function<std::string(unsigned id)>& loadString);
 
 // "<step> failed with error <code>: <system text>", the box of a step that
-// ends the run (caption "Error", OK only, shown in silent runs too).
+// ends the run (caption "Error", OK only).
 Box stepFailureBox(const std::string& step, unsigned code, const std::string& systemText);
+
+// Whether a step failure is shown as a box: never in a silent run, which
+// nobody may be there to answer; it is logged in every run.
+bool showsStepFailure(bool silent);
 
 }  // namespace ui

@@ -50,6 +50,9 @@ TEST(MessagesTest, ASilentRunShowsOnlyTheBoxesEveryRunShows) {
   }
   // Shown before anyone knows whether the run is silent.
   EXPECT_TRUE(boxFor(Message::CommonControlsFailed, true, fakeString).has_value());
+  // A failed step ends a silent run with its code, never waiting on a box.
+  EXPECT_FALSE(showsStepFailure(true));
+  EXPECT_TRUE(showsStepFailure(false));
 }
 
 TEST(MessagesTest, AStepFailureNamesStepCodeAndSystemText) {

@@ -52,10 +52,8 @@ int NativeUserInterface::showMessage(Message message) {
 
 void NativeUserInterface::showStepFailure(const std::string& step, unsigned code) {
   const Box box = stepFailureBox(step, code, systemMessageText(code));
-  // Written before the box, so that the log of a silent run says it even
-  // when nobody ever answers the box.
   QLOGF_AS(Error, "FailWithSystemMessage", "%s", box.text.c_str());
-  show(box);
+  if (showsStepFailure(silent_)) show(box);
 }
 
 int NativeUserInterface::showWelcomeDialog(bool& changeFolder) {

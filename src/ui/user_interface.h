@@ -50,8 +50,8 @@ class UserInterface : public install_config::MessageSink {
   // The message's box, unless the run is silent and the box is not one that
   // every run shows: the button that closed it, or 0 when none was shown.
   virtual int showMessage(Message message) = 0;
-  // A step that ends the run: logs and shows "<step> failed with error
-  // <code>: <system text>", also in a silent run.
+  // A step that ends the run: logs "<step> failed with error <code>:
+  // <system text>" and shows it, unless the run is silent.
   virtual void showStepFailure(const std::string& step, unsigned code) = 0;
 
   // The wizard: kDialogOk, kDialogCancel (confirmed), or -1 when the page

@@ -227,21 +227,26 @@ class Prefix:
             return None
 
     # --- processes ---------------------------------------------------------
-    def wine(self, args, timeout=120):
+    def wine(self, args, timeout=120, file_size_limit=None):
         """Runs wine with ARGS; output goes through files, since Wine's helper
-        processes would keep pipes open long after the program ended."""
+        processes would keep pipes open long after the program ended. With
+        FILE_SIZE_LIMIT, the files the programs write may grow to that many
+        bytes: a write past it fails as on a full disk."""
+        command = [WINE] + args
+        if file_size_limit is not None:
+            command = [os.path.join(SOURCE_DIR, "tools", "lib", "file-size-limit"), str(file_size_limit)] + command
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-            completed = subprocess.run([WINE] + args, env=self.env, stdout=out, stderr=err,
+            completed = subprocess.run(command, env=self.env, stdout=out, stderr=err,
                                        stdin=subprocess.DEVNULL, timeout=timeout)
             out.seek(0)
             err.seek(0)
             return subprocess.CompletedProcess(args, completed.returncode,
                                                _text(out.read()), _text(err.read()))
 
-    def run(self, program, args=(), timeout=120):
+    def run(self, program, args=(), timeout=120, file_size_limit=None):
         """Runs a Windows program and returns its full exit code."""
         completed = self.wine([os.path.join(TOOLS, "runexit.exe"), "--timeout=%d" % timeout, program] + list(args),
-                              timeout=timeout + 30)
+                              timeout=timeout + 30, file_size_limit=file_size_limit)
         m = _EXIT_RE.search(completed.stdout)
         if not m:
             raise RuntimeError("no exit code from runexit: %r %r" % (completed.stdout, completed.stderr))

@@ -1,12 +1,17 @@
 """The launcher writes its product package to the per-user working folder,
 cleans up what older installations left, and ends a file error of the
-extraction with the system's error code and a box that the log repeats."""
+extraction with the system's error code: with a box that the log repeats in
+an interactive run, with the log line alone in a silent one. What another
+program of the user can do to the package on its way to the installer (swap
+its folder, plant a link at its path) never gets another package installed
+or another file written."""
 
 import os
 import shutil
+import time
 import unittest
 
-from harness import PACKAGES, ScenarioTest
+from harness import PACKAGES, TOOLS, ScenarioTest
 
 VERSION = "9.3.0_17"  # the build's product version (cmake/BuildConstants.cmake)
 FAMILY = "3"
@@ -61,9 +66,9 @@ class ExtractionTest(ScenarioTest):
         return self.prefix.run(self.launcher, ["/s"])
 
     def run_and_answer_error_box(self):
-        """Runs the launcher up to its error box (shown in a silent run too),
-        presses OK; returns the box's text and the run's result."""
-        process = self.prefix.start(self.launcher, ["/s"])
+        """Runs the launcher interactively up to its error box, presses OK;
+        returns the box's text and the run's result."""
+        process = self.prefix.start(self.launcher, [])
         lines = self.prefix.drive("wait=Error@60", "text=65535", "list")
         text = lines[1]
         ok = [l for l in lines if l.startswith("control ") and " class=Button " in l]
@@ -71,6 +76,23 @@ class ExtractionTest(ScenarioTest):
         button = ok[0].split()[1]
         self.prefix.drive("wait=Error", "click=" + button, "gone@20")
         return text, self.prefix.finish(process)
+
+    def run_silently_to_failure(self, code, step, file_size_limit=None):
+        """A silent run that fails: it ends by itself, with the code and the
+        log line of the failed step and no box (a box nobody answers would
+        keep it running until the harness's timeout)."""
+        started = time.time()
+        result = self.prefix.run(self.launcher, ["/s"], timeout=90, file_size_limit=file_size_limit)
+        if code is None:  # whatever the system reports
+            self.assertGreater(result.exit_code, 0, result)
+            code = result.exit_code
+        self.assertEqual(code, result.exit_code, result)
+        self.assertLess(time.time() - started, 60)
+        records = self.prefix.log_records()
+        errors = [r.message for r in records if r.function == "FailWithSystemMessage"]
+        self.assertEqual(1, len(errors), [r.message for r in records])
+        self.assertTrue(errors[0].startswith("%s failed with error %d: " % (step, code)), errors[0])
+        self.assertNotIn("Wrapper exit code", records[-1].message)
 
     def assertBoxLogged(self, text, step, code):
         self.assertTrue(text.startswith("%s failed with error %d: " % (step, code)), text)
@@ -100,6 +122,58 @@ class ExtractionTest(ScenarioTest):
         text, result = self.run_and_answer_error_box()
         self.assertEqual(32, result.exit_code)
         self.assertBoxLogged(text, "Installer : Wrapper.CreateFile ", 32)
+
+    def test_silent_file_errors_end_the_run_without_a_box(self):
+        def held():
+            os.makedirs(self.working_folder())
+            return self.hold(self.package_windows_path())
+
+        def folder_at_package_path():
+            os.makedirs(self.package_path())
+
+        def file_instead_of_folder():
+            os.makedirs(self.user_data_dir(), exist_ok=True)
+            with open(os.path.join(self.user_data_dir(), "Mox"), "w") as f:
+                f.write("not a folder")
+
+        def link_in_path():
+            os.makedirs(os.path.join(self.prefix.drive_c, "elsewhere"))
+            os.makedirs(os.path.join(self.user_data_dir(), "Mox"))
+            os.symlink(os.path.join(self.prefix.drive_c, "elsewhere"),
+                       os.path.join(self.user_data_dir(), "Mox", "Quor"))
+
+        def second_launcher():
+            # Another launcher holds its package while its installer runs.
+            os.makedirs(self.working_folder())
+            return self.hold(self.package_windows_path())
+
+        cases = [
+            ("held", held, 32, "Installer : Wrapper.CreateFile "),
+            ("not writable", folder_at_package_path, 5, "Installer : Wrapper.CreateFile "),
+            ("missing folder", file_instead_of_folder, 3, "Installer : Wrapper.CreateFile "),
+            ("link", link_in_path, 1392, "Installer : Wrapper.CheckPath "),
+        ]
+        for name, arrange, code, step in cases:
+            with self.subTest(name):
+                for path in (os.path.join(self.user_data_dir(), "Mox"),
+                             os.path.join(self.prefix.drive_c, "elsewhere"), self.prefix.log_path()):
+                    remove(path)
+                holder = arrange()
+                self.run_silently_to_failure(code, step)
+                if holder is not None:
+                    holder.kill()
+                    holder.wait()
+
+    def test_a_full_disk_ends_a_silent_run_with_its_code(self):
+        # Files of the launcher's process may grow to 40 KiB: the log fits,
+        # the package does not.
+        self.assertGreater(len(self.product), 40 * 1024)
+        # (Windows reports 112 for a full disk; Wine gives 31 for a file past
+        # its size limit.)
+        self.run_silently_to_failure(None, "Installer : Wrapper.WriteFile (In small chunks) ",
+                                     file_size_limit=40 * 1024)
+        # The part written goes with the failed write.
+        self.assertEqual([], os.listdir(self.working_folder()))
 
     def test_stale_base_images_of_this_family_are_removed(self):
         keep = []
@@ -134,6 +208,54 @@ class ExtractionTest(ScenarioTest):
         self.assertEqual("Wrapper exit code: 1", messages[-1])
         self.assertNotIn("Wrapper: Extract MSI ...", messages)
         self.assertFalse(os.path.exists(self.working_folder()))
+
+    def test_base_image_held_open_ends_a_silent_run_without_a_box(self):
+        os.makedirs(os.path.dirname(self.base_image("installcache")))
+        self.hold("C:\\ProgramData\\Varkol\\Quor\\installcache\\baseimage" + FAMILY)
+        started = time.time()
+        self.assertEqual(1, self.run_launcher().exit_code)
+        self.assertLess(time.time() - started, 60)
+        self.assertEqual("Wrapper exit code: 1", self.prefix.log_records()[-1].message)
+
+    def test_swapping_the_working_folder_never_installs_another_package(self):
+        # Another program of the user waits until the launcher holds its
+        # package, renames a folder of its path and puts another package at
+        # the same path. The folders are held too: every rename is refused.
+        foreign = os.path.join(self.prefix.drive_c, "foreign.msi")
+        shutil.copyfile(os.path.join(PACKAGES, "updater.msi"), foreign)
+        for attempt in range(3):
+            with self.subTest(attempt=attempt):
+                swapper = self.prefix.start(os.path.join(TOOLS, "swapfolder.exe"),
+                                            [self.package_windows_path(), "C:\\foreign.msi", "60"])
+                result = self.run_launcher()
+                swapped = self.prefix.finish(swapper)
+                self.assertIn(result.exit_code, (0, 1392), (result, swapped.stdout))
+                self.assertEqual(2, swapped.exit_code, swapped.stdout)  # every rename refused
+                self.assertIn("refused", swapped.stdout)
+                self.assertIsNone(self.prefix.reg_query("HKLM\\SOFTWARE\\QuorSoft\\Auto Update",
+                                                        "AUVersion", view=32))
+                self.assertIsNone(self.prefix.reg_query("HKLM\\SOFTWARE\\QuorTestDouble\\Updater",
+                                                        "AUTOUPDATE", view=32))
+                if result.exit_code == 0:
+                    self.assertTrue(self.prefix.reg_query("HKLM\\SOFTWARE\\QuorTestDouble\\Product",
+                                                          "Installed"))
+
+    def test_a_link_at_the_package_path_is_replaced_not_written_through(self):
+        target = os.path.join(self.prefix.drive_c, "windows", "precious.dll")
+        with open(target, "wb") as f:
+            f.write(b"precious")
+        os.makedirs(self.working_folder())
+        for link in (os.link, os.symlink):
+            with self.subTest(link=link.__name__):
+                remove(self.package_path())
+                link(target, self.package_path())
+                self.assertEqual(0, self.run_launcher().exit_code)
+                with open(target, "rb") as f:
+                    self.assertEqual(b"precious", f.read())
+                self.assertFalse(os.path.islink(self.package_path()))
+                self.assertEqual(1, os.stat(self.package_path()).st_nlink)
+                with open(self.package_path(), "rb") as f:
+                    self.assertEqual(self.product, f.read())
 
     def test_no_user_data_folder_ends_as_a_file_error(self):
         # Without the folder the system gives no low local application data
