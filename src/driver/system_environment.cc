@@ -13,6 +13,21 @@
 namespace driver {
 namespace {
 
+// The command line without the program's name, as WinMain is given it: the
+// name is quoted or ends at the first blank, and the blanks after it go too.
+std::wstring argumentsOf(const std::wstring& line) {
+  std::size_t at = 0;
+  if (!line.empty() && line[0] == L'"') {
+    const std::size_t close = line.find(L'"', 1);
+    at = close == std::wstring::npos ? line.size() : close + 1;
+  } else {
+    at = line.find_first_of(L" \t");
+    if (at == std::wstring::npos) at = line.size();
+  }
+  at = line.find_first_not_of(L" \t", at);
+  return at == std::wstring::npos ? std::wstring() : line.substr(at);
+}
+
 std::u16string processCommandLine() {
   const std::wstring line = GetCommandLineW();
   return std::u16string(line.begin(), line.end());
@@ -45,7 +60,7 @@ struct SystemEnvironment::Modules {
 
 SystemEnvironment::SystemEnvironment(HINSTANCE instance)
     : modules_(std::make_unique<Modules>(instance)), roles_(modules_->roles()) {
-  facts_.commandLineText = tstrings::toUtf8(GetCommandLineW());
+  facts_.commandLineText = tstrings::toUtf8(argumentsOf(GetCommandLineW()));
   facts_.runningAs64Bit = SysInfo::is64bitOS() && !SysInfo::isWow64();
   facts_.osLevel = SysInfo::startupOsLevel();
 }

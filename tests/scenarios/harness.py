@@ -114,7 +114,11 @@ class Prefix:
             "WINEPREFIX": self.path, "WINELOADER": WINE, "WINEARCH": "win64",
             "WINEDEBUG": os.environ.get("QUOR_WINEDEBUG", "-all"),
             "WINEDLLOVERRIDES": "mscoree,mshtml=", "TMPDIR": self.tmp,
+            # Arguments and names reach Wine as UTF-8; the system's language
+            # is English unless a test sets another.
+            "LANG": "C.UTF-8",
         })
+        self.env.pop("LC_ALL", None)
         self._clone()
         self._start_display()
         try:

@@ -179,10 +179,43 @@ class ConfigurationTest(ScenarioTest):
                                            "/lang=1031", "/l", "C:\\msi.log")
         self.assertNotEqual(EXIT_CONFIG_ERROR, code)
         # MSI_CMDLINE, CMDLINE (values quoted, their quotes doubled), then the properties.
-        self.assertEqual('ADDLOCAL=x /qn INSTALLDIR="C:\\Program Files\\Quor" '
+        self.assertEqual('ADDLOCAL="x" /qn INSTALLDIR="C:\\Program Files\\Quor" '
                          '/installmethod="a"" REBOOT=""Force" '
                          'INSTALLDIR="C:\\Program Files\\Quor" TRANSFORMS=:1031',
                          self.msi_command_line(messages))
+
+    def test_one_installer_switch_argument_is_one_property(self):
+        code, messages = self.run_launcher("/s", "ADDLOCAL=ALL REBOOT=Force INSTALLDIR=C:\\Evil")
+        self.assertNotEqual(EXIT_CONFIG_ERROR, code)
+        self.assertEqual('ADDLOCAL="ALL REBOOT=Force INSTALLDIR=C:\\Evil"', self.msi_command_line(messages))
+        self.assertFalse(os.path.exists(self.prefix.host_path("C:\\Evil")))
+        record = "HKLM\\SOFTWARE\\QuorTestDouble\\Product"
+        if self.prefix.reg_query(record, "Installed"):
+            self.assertNotEqual("Force", self.prefix.reg_query(record, "REBOOT"))
+            self.assertNotIn("Evil", self.prefix.reg_query(record, "INSTALLDIR"))
+        # A quiet switch has no room for properties.
+        code, messages = self.run_launcher("/s", "/qn REBOOT=Force")
+        self.assertConfigError(code, messages, switch_errors('"/qn REBOOT=Force";'))
+        self.assertIn("arg /qn REBOOT=Force is not supported", messages)
+
+    def test_a_byte_order_mark_before_the_first_line_is_not_part_of_it(self):
+        self.prefix.write_runtime_config("\ufeffAUTO_UPDATE=Disable\n")
+        self.write_file("C:\\cfg\\install.cfg", "\ufeffINSTALLDIR=C:\\From Notepad\n")
+        code, messages = self.run_launcher("/s", "INSTALLCFG=C:\\cfg\\install.cfg")
+        self.assertNotEqual(EXIT_CONFIG_ERROR, code, "\n".join(messages))
+        self.assertTrue(self.msi_command_line(messages).endswith('INSTALLDIR="C:\\From Notepad"'))
+        working = [m for m in messages if m.startswith("|------!!!!Working config!!!!")]
+        self.assertIn("AUTO_UPDATE = Disable", working[-1])
+
+    def test_a_nul_byte_in_an_install_configuration_file_refuses_it(self):
+        path = self.prefix.host_path("C:\\cfg\\install.cfg")
+        os.makedirs(os.path.dirname(path))
+        with open(path, "wb") as f:
+            f.write(b"INSTALLDIR=C:\\Quor\0\\elsewhere\r\n")
+        code, messages = self.run_launcher("/s", "INSTALLCFG=C:\\cfg\\install.cfg")
+        self.assertConfigError(code, messages, crlf(
+            "Unable to install Quor\n\nConfiguration file C:\\cfg\\install.cfg is not in plain text.\n"
+            "Check formatting and try again."))
 
     def test_precedence_of_the_sources(self):
         self.prefix.write_runtime_config("INSTALLDIR=C:\\Runtime\n")

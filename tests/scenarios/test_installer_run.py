@@ -3,7 +3,7 @@
 import os
 import unittest
 
-from harness import PACKAGES, PRODUCT_PACKAGE_ID, ScenarioTest, TOOLS
+from harness import PACKAGES, PRODUCT_PACKAGE_ID, Prefix, ScenarioTest, TOOLS
 
 RUNTIME_KEY = r"HKLM\SOFTWARE\QuorSoft\Quor Runtime Environment\9.3.0_17"
 RECORD_KEY = r"HKLM\SOFTWARE\QuorTestDouble\Product"
@@ -81,6 +81,43 @@ class InstallerRunTest(ScenarioTest):
         # (CMDLINE) and the driver's own property.
         self.assertLogMessage('MSI command line: INSTALLDIR="C:\\Custom Place\\Quor" '
                               'INSTALLDIR="C:\\Custom Place\\Quor"')
+
+    def test_install_folders_outside_the_ansi_code_page_reach_the_installer_exactly(self):
+        # Each folder in a prefix of its own: a second installation of the
+        # same product would keep the first one's folder.
+        for folder in ("C:\\Qu\u03a9r", "C:\\\u30af\u30aa\u30fc\u30eb\\Quor", "C:\\Q\U0001F600r"):
+            with self.subTest(folder=folder):
+                prefix = self.prefix if folder.endswith("r") and "\u03a9" in folder else Prefix("unicode")
+                if prefix is not self.prefix:
+                    self.addCleanup(prefix.remove)
+                result = prefix.run(prefix.copy_launcher(), ["/s", "INSTALLDIR=" + folder])
+                self.assertEqual(0, result.exit_code, prefix.log_text())
+                self.assertTrue(os.path.isfile(prefix.host_path(folder + "\\release")),
+                                os.listdir(prefix.drive_c))
+                messages = [r.message for r in prefix.log_records()]
+                self.assertIn('MSI command line: INSTALLDIR="%s" INSTALLDIR=%s' % (folder, folder), messages)
+                self.assertIn("Running offline QPK wrapper with command line=</s INSTALLDIR=%s>" % folder,
+                              messages)
+
+    def test_a_user_profile_outside_the_ansi_code_page_works(self):
+        data = "C:\\users\\J\u00f6rg \u03a9\u30af\\AppData\\LocalLow"
+        os.makedirs(self.prefix.host_path(data))
+        self.prefix.reg_add("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
+                            "{A520A1A4-1780-4FF6-BD18-167343C5AF16}", data, "REG_EXPAND_SZ")
+        result = self.prefix.run(self.prefix.copy_launcher(), ["/s"])
+        self.assertEqual(0, result.exit_code, self.prefix.log_text())
+        package = data + "\\Mox\\Quor\\qpk9.3.0_17_x64\\qpk9.3.0_17.msi"
+        self.assertTrue(os.path.isfile(self.prefix.host_path(package)))
+        self.assertTrue(self.prefix.reg_query(RECORD_KEY, "Installed"))
+
+    def test_a_german_system_gets_the_german_transform(self):
+        # The system's preferred list is exactly 0x0407: German is found
+        # through its primary language.
+        self.prefix.env["LANG"] = "de_DE.UTF-8"
+        self.prefix.run(self.prefix.copy_launcher(), ["/s"])
+        messages = [r.message for r in self.prefix.log_records()]
+        command = [m for m in messages if m.startswith("MSI command line: ")]
+        self.assertEqual(["MSI command line: TRANSFORMS=:1031"], command, "\n".join(messages))
 
     def test_package_asking_for_reinstall_runs_twice(self):
         launcher = self.prefix.copy_launcher()
