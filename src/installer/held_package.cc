@@ -19,8 +19,8 @@ constexpr DWORD kChunkSize = 8192;
 // Read back in larger blocks: the comparison is one pass over the file.
 constexpr DWORD kCompareBlockSize = 1024 * 1024;
 const char kPackageType[] = "QUOR_INSTALLER";
-constexpr int kRenameAttempts = 40;
-constexpr DWORD kRenamePauseMs = 50;
+constexpr int kShareAttempts = 40;
+constexpr DWORD kSharePauseMs = 50;
 
 const char kStepCheckPath[] = "Installer : Wrapper.CheckPath ";
 const char kStepCreateFile[] = "Installer : Wrapper.CreateFile ";
@@ -205,9 +205,16 @@ DWORD HoldVerifiedFile(const std::string& path, const void* expected, std::size_
   held.release();
   // Read sharing only: from here on nobody can change, replace or delete the
   // file. A reparse point is opened as itself, never followed.
-  AutoHandle file(CreateFileW(tstrings::toUtf16(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                              nullptr, OPEN_EXISTING,
-                              FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  // Another program that has it open for writing this moment (a scanner,
+  // say) keeps it from being held: a few tries over two seconds.
+  AutoHandle file;
+  for (int attempt = 0; attempt < kShareAttempts; ++attempt) {
+    if (attempt > 0) Sleep(kSharePauseMs);
+    file.reset(CreateFileW(tstrings::toUtf16(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN,
+                           nullptr));
+    if (isValidHandle(file.get()) || GetLastError() != ERROR_SHARING_VIOLATION) break;
+  }
   if (!isValidHandle(file.get())) {
     const DWORD code = lastErrorOr(ERROR_OPEN_FAILED);
     LOG_FAILED_CALL("CreateFile(" + path + ") for reading", sysErrorText(code));
@@ -326,8 +333,8 @@ DWORD WriteHeldFile(const void* data, std::size_t size, const std::string& path,
   // Replacing a file that another program has open (a scanner, say) fails
   // until it lets go: a few tries over two seconds.
   DWORD code = ERROR_SUCCESS;
-  for (int attempt = 0; attempt < kRenameAttempts; ++attempt) {
-    if (attempt > 0) Sleep(kRenamePauseMs);
+  for (int attempt = 0; attempt < kShareAttempts; ++attempt) {
+    if (attempt > 0) Sleep(kSharePauseMs);
     code = renameInFolder(file.get(), folders.back().get(),
                           tstrings::toUtf16(path.substr(separator + 1)));
     if (code != ERROR_SHARING_VIOLATION && code != ERROR_ACCESS_DENIED) break;
