@@ -49,10 +49,6 @@ std::vector<std::string> foldersOf(const std::string& path, const std::string& t
   return folders;
 }
 
-bool fileInformation(HANDLE file, BY_HANDLE_FILE_INFORMATION& information) {
-  return GetFileInformationByHandle(file, &information) != FALSE;
-}
-
 DWORD failed(std::string& failedStep, const char* step, DWORD code) {
   failedStep = step;
   return code;
@@ -61,6 +57,21 @@ DWORD failed(std::string& failedStep, const char* step, DWORD code) {
 DWORD lastErrorOr(DWORD fallback) {
   const DWORD code = GetLastError();
   return code != ERROR_SUCCESS ? code : fallback;
+}
+
+// Runs `attempt` (which returns a system error code) until it gives anything
+// but a sharing error, at most kShareAttempts times over two seconds: a
+// program that has the file open this moment (a scanner, say) lets go soon.
+template <class Attempt>
+DWORD retriedWhileShared(Attempt attempt) {
+  DWORD code = attempt();
+  for (int tries = 1;
+       tries < kShareAttempts && (code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED);
+       ++tries) {
+    Sleep(kSharePauseMs);
+    code = attempt();
+  }
+  return code;
 }
 
 // Opens `folder` for listing (so that its share mode counts against
@@ -82,7 +93,7 @@ DWORD holdFolder(const std::string& folder, bool trusted, AutoHandle& held,
     return failed(failedStep, kStepCreateFile, code);
   }
   BY_HANDLE_FILE_INFORMATION information{};
-  if (!fileInformation(handle.get(), information)) {
+  if (!GetFileInformationByHandle(handle.get(), &information)) {
     const DWORD code = lastErrorOr(ERROR_PATH_NOT_FOUND);
     LOG_FAILED_CALL("GetFileInformationByHandle(" + folder + ")", sysErrorText(code));
     return failed(failedStep, kStepCreateFile, code);
@@ -95,8 +106,8 @@ DWORD holdFolder(const std::string& folder, bool trusted, AutoHandle& held,
   // every system opens a link as itself.
   const DWORD attributes = GetFileAttributesW(tstrings::toUtf16(folder).c_str());
   const bool link =
-      ((information.dwFileAttributes | (attributes != INVALID_FILE_ATTRIBUTES ? attributes : 0)) &
-       FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+      (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+      (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT));
   if (!trusted && link) {
     QLOGF(Error, "The working folder %s is a reparse point; nothing is written through it",
           folder.c_str());
@@ -109,12 +120,7 @@ DWORD holdFolder(const std::string& folder, bool trusted, AutoHandle& held,
 // True when the open file is an ordinary file with exactly one name: not a
 // reparse point, not a folder, and no other name (a hard link made before
 // or while it is written) through which it could be reached or changed.
-bool isOrdinaryFile(HANDLE file, const std::string& path) {
-  BY_HANDLE_FILE_INFORMATION information{};
-  if (!fileInformation(file, information)) {
-    LOG_LAST_ERROR("GetFileInformationByHandle(" + path + ")");
-    return false;
-  }
+bool isOrdinaryFile(const BY_HANDLE_FILE_INFORMATION& information, const std::string& path) {
   if (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) {
     QLOGF(Error, "%s is a reparse point or a folder, not a file", path.c_str());
     return false;
@@ -125,6 +131,15 @@ bool isOrdinaryFile(HANDLE file, const std::string& path) {
     return false;
   }
   return true;
+}
+
+bool isOrdinaryFile(HANDLE file, const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(file, &information)) {
+    LOG_LAST_ERROR("GetFileInformationByHandle(" + path + ")");
+    return false;
+  }
+  return isOrdinaryFile(information, path);
 }
 
 using NtSetInformationFileFn = LONG NTAPI(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, ULONG);
@@ -204,29 +219,29 @@ DWORD HoldVerifiedFile(const std::string& path, const void* expected, std::size_
                        HeldFile& held, std::string& failedStep) {
   held.release();
   // Read sharing only: from here on nobody can change, replace or delete the
-  // file. A reparse point is opened as itself, never followed.
-  // Another program that has it open for writing this moment (a scanner,
-  // say) keeps it from being held: a few tries over two seconds.
+  // file. A reparse point is opened as itself, never followed. Another
+  // program that has it open for writing this moment keeps it from being
+  // held until it lets go.
   AutoHandle file;
-  for (int attempt = 0; attempt < kShareAttempts; ++attempt) {
-    if (attempt > 0) Sleep(kSharePauseMs);
+  const DWORD opened = retriedWhileShared([&] {
     file.reset(CreateFileW(tstrings::toUtf16(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN,
                            nullptr));
-    if (isValidHandle(file.get()) || GetLastError() != ERROR_SHARING_VIOLATION) break;
-  }
-  if (!isValidHandle(file.get())) {
-    const DWORD code = lastErrorOr(ERROR_OPEN_FAILED);
+    return isValidHandle(file.get()) ? static_cast<DWORD>(ERROR_SUCCESS)
+                                     : lastErrorOr(ERROR_OPEN_FAILED);
+  });
+  if (opened != ERROR_SUCCESS) {
+    const DWORD code = opened;
     LOG_FAILED_CALL("CreateFile(" + path + ") for reading", sysErrorText(code));
     return failed(failedStep, kStepOpenFile, code);
   }
   BY_HANDLE_FILE_INFORMATION information{};
-  if (!fileInformation(file.get(), information)) {
+  if (!GetFileInformationByHandle(file.get(), &information)) {
     const DWORD code = lastErrorOr(ERROR_OPEN_FAILED);
     LOG_FAILED_CALL("GetFileInformationByHandle(" + path + ")", sysErrorText(code));
     return failed(failedStep, kStepVerifyFile, code);
   }
-  if (!isOrdinaryFile(file.get(), path)) {
+  if (!isOrdinaryFile(information, path)) {
     return failed(failedStep, kStepVerifyFile, ERROR_FILE_CORRUPT);
   }
   const unsigned long long fileSize =
@@ -330,15 +345,10 @@ DWORD WriteHeldFile(const void* data, std::size_t size, const std::string& path,
     return failed(failedStep, kStepCheckPath, ERROR_FILE_CORRUPT);
   }
   const std::size_t separator = path.find_last_of("\\/");
-  // Replacing a file that another program has open (a scanner, say) fails
-  // until it lets go: a few tries over two seconds.
-  DWORD code = ERROR_SUCCESS;
-  for (int attempt = 0; attempt < kShareAttempts; ++attempt) {
-    if (attempt > 0) Sleep(kSharePauseMs);
-    code = renameInFolder(file.get(), folders.back().get(),
-                          tstrings::toUtf16(path.substr(separator + 1)));
-    if (code != ERROR_SHARING_VIOLATION && code != ERROR_ACCESS_DENIED) break;
-  }
+  // Replacing a file that another program has open fails until it lets go.
+  const std::wstring name = tstrings::toUtf16(path.substr(separator + 1));
+  DWORD code =
+      retriedWhileShared([&] { return renameInFolder(file.get(), folders.back().get(), name); });
   if (code != ERROR_SUCCESS) {
     LOG_FAILED_CALL("Renaming " + newPath + " to " + path, sysErrorText(code));
     return failed(failedStep, kStepCreateFile, code);

@@ -125,6 +125,7 @@ class ExtractionTest(ScenarioTest):
 
     def test_silent_file_errors_end_the_run_without_a_box(self):
         def held():
+            # By another program, or by another launcher while its installer runs.
             os.makedirs(self.working_folder())
             return self.hold(self.package_windows_path())
 
@@ -141,11 +142,6 @@ class ExtractionTest(ScenarioTest):
             os.makedirs(os.path.join(self.user_data_dir(), "Mox"))
             os.symlink(os.path.join(self.prefix.drive_c, "elsewhere"),
                        os.path.join(self.user_data_dir(), "Mox", "Quor"))
-
-        def second_launcher():
-            # Another launcher holds its package while its installer runs.
-            os.makedirs(self.working_folder())
-            return self.hold(self.package_windows_path())
 
         cases = [
             ("held", held, 32, "Installer : Wrapper.CreateFile "),

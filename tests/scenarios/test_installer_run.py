@@ -85,10 +85,11 @@ class InstallerRunTest(ScenarioTest):
     def test_install_folders_outside_the_ansi_code_page_reach_the_installer_exactly(self):
         # Each folder in a prefix of its own: a second installation of the
         # same product would keep the first one's folder.
-        for folder in ("C:\\Qu\u03a9r", "C:\\\u30af\u30aa\u30fc\u30eb\\Quor", "C:\\Q\U0001F600r"):
+        folders = ("C:\\Qu\u03a9r", "C:\\\u30af\u30aa\u30fc\u30eb\\Quor", "C:\\Q\U0001F600r")
+        for i, folder in enumerate(folders):
             with self.subTest(folder=folder):
-                prefix = self.prefix if folder.endswith("r") and "\u03a9" in folder else Prefix("unicode")
-                if prefix is not self.prefix:
+                prefix = self.prefix if i == 0 else Prefix("unicode%d" % i)
+                if i > 0:
                     self.addCleanup(prefix.remove)
                 result = prefix.run(prefix.copy_launcher(), ["/s", "INSTALLDIR=" + folder])
                 self.assertEqual(0, result.exit_code, prefix.log_text())
