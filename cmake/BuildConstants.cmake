@@ -6,6 +6,13 @@ set(QUOR_PRODUCT_VERSION "9.3.0_17")   # major.minor.micro_update
 set(QUOR_BUILD_NUMBER 21)
 set(QUOR_PACKAGE_KIND "qpk")
 set(QUOR_UPDATER_VERSION "2.8.93.21")  # the updater package this build carries
+# The maker's web site: host of the verification page opened after an
+# installation.
+set(QUOR_WEB_SITE "www.quorsoft.example" CACHE STRING "Host of the maker's web site")
+
+if(NOT QUOR_WEB_SITE MATCHES "^[A-Za-z0-9.-]+(:[0-9]+)?$")
+  message(FATAL_ERROR "QUOR_WEB_SITE must be a host name, optionally with a port")
+endif()
 
 # --- derived values -----------------------------------------------------------
 if(NOT QUOR_PRODUCT_VERSION MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)_([0-9]+)$")

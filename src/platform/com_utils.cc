@@ -19,3 +19,16 @@ OleInitializer::OleInitializer() {
 OleInitializer::~OleInitializer() {
   if (succeeded_) OleUninitialize();
 }
+
+ComInitializer::ComInitializer() {
+  const HRESULT hr = CoInitialize(nullptr);
+  succeeded_ = SUCCEEDED(hr);
+  if (!succeeded_) {
+    QLOGF_AS(Warning, "ComInitializer::ComInitializer", "%s",
+             ("CoInitialize failed with " + comErrorText(hr)).c_str());
+  }
+}
+
+ComInitializer::~ComInitializer() {
+  if (succeeded_) CoUninitialize();
+}

@@ -1,5 +1,8 @@
-// Scoped OLE initialisation of the calling thread.
+// Scoped COM and OLE initialisation of the calling thread, and the holder of
+// a COM interface pointer.
 #pragma once
+
+#include <utility>
 
 class OleInitializer {
  public:
@@ -15,4 +18,55 @@ class OleInitializer {
 
  private:
   bool succeeded_;
+};
+
+class ComInitializer {
+ public:
+  // CoInitialize(NULL) (an apartment of its own for the thread); a failure,
+  // such as a thread already in the multithreaded apartment, is logged at
+  // WARNING and leaves the thread as it was.
+  ComInitializer();
+  // CoUninitialize, only when the constructor succeeded.
+  ~ComInitializer();
+  ComInitializer(const ComInitializer&) = delete;
+  ComInitializer& operator=(const ComInitializer&) = delete;
+
+  bool succeeded() const { return succeeded_; }
+
+ private:
+  bool succeeded_;
+};
+
+// Owns one reference to a COM interface.
+template <class Interface>
+class ComPtr {
+ public:
+  ComPtr() = default;
+  ~ComPtr() { reset(); }
+  ComPtr(ComPtr&& other) noexcept : pointer_(std::exchange(other.pointer_, nullptr)) {}
+  ComPtr& operator=(ComPtr&& other) noexcept {
+    if (this != &other) {
+      reset();
+      pointer_ = std::exchange(other.pointer_, nullptr);
+    }
+    return *this;
+  }
+  ComPtr(const ComPtr&) = delete;
+  ComPtr& operator=(const ComPtr&) = delete;
+
+  Interface* get() const { return pointer_; }
+  Interface* operator->() const { return pointer_; }
+  explicit operator bool() const { return pointer_ != nullptr; }
+  // For calls that hand out a new reference; releases the one held before.
+  Interface** put() {
+    reset();
+    return &pointer_;
+  }
+  void** putVoid() { return reinterpret_cast<void**>(put()); }
+  void reset() {
+    if (pointer_ != nullptr) std::exchange(pointer_, nullptr)->Release();
+  }
+
+ private:
+  Interface* pointer_ = nullptr;
 };

@@ -345,6 +345,20 @@ class Prefix:
             raise RuntimeError("reg add failed: %s" % completed.stderr)
 
 
+    def reg_import(self, text):
+        """Imports registry text in the .reg form (without its header line)
+        with regedit: "[HKEY_LOCAL_MACHINE\\Software\\X]" then "name"="data"
+        lines. Keys of the 32-bit view go below Software\\Wow6432Node; a key
+        written as "[-...]" is deleted."""
+        path = os.path.join(self.drive_c, "import.reg")
+        with open(path, "w", encoding="utf-16") as f:
+            f.write("Windows Registry Editor Version 5.00\r\n\r\n" + text.strip().replace("\n", "\r\n") + "\r\n")
+        completed = self.wine(["regedit", "/s", "C:\\import.reg"])
+        os.remove(path)
+        if completed.returncode != 0:
+            raise RuntimeError("regedit failed: %s" % completed.stderr)
+
+
 def screenshot(path, display=None):
     """Saves an X screen (DISPLAY's when none is given) as a PNG."""
     args = ["import"] + (["-display", display] if display else []) + ["-window", "root", path]

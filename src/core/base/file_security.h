@@ -7,6 +7,16 @@
 #include <string>
 #include <vector>
 
+// Well-known accounts, in their string form.
+namespace well_known_sid {
+constexpr char kAdministrators[] = "S-1-5-32-544";
+constexpr char kLocalSystem[] = "S-1-5-18";
+constexpr char kTrustedInstaller[] =
+    "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
+constexpr char kCreatorOwner[] = "S-1-3-0";
+constexpr char kOwnerRights[] = "S-1-3-4";
+}  // namespace well_known_sid
+
 struct AccessEntry {
   bool allows = true;        // an access-allowed entry (else one that denies or audits)
   bool inheritOnly = false;  // applies to children only, not to the file

@@ -11,13 +11,11 @@
 
 namespace install_config {
 
-// Well-known accounts, in their string form.
-constexpr char kAdministratorsSid[] = "S-1-5-32-544";
-constexpr char kLocalSystemSid[] = "S-1-5-18";
-constexpr char kTrustedInstallerSid[] =
-    "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
-constexpr char kCreatorOwnerSid[] = "S-1-3-0";
-constexpr char kOwnerRightsSid[] = "S-1-3-4";
+constexpr const char* kAdministratorsSid = well_known_sid::kAdministrators;
+constexpr const char* kLocalSystemSid = well_known_sid::kLocalSystem;
+constexpr const char* kTrustedInstallerSid = well_known_sid::kTrustedInstaller;
+constexpr const char* kCreatorOwnerSid = well_known_sid::kCreatorOwner;
+constexpr const char* kOwnerRightsSid = well_known_sid::kOwnerRights;
 
 // Access rights that change a file's content or its access list.
 constexpr uint32_t kWritingRights = 0x00000002u     // FILE_WRITE_DATA

@@ -1,0 +1,73 @@
+// Starting other programs: installers, browsers, and programs that must run
+// as the logged-on desktop user rather than with the launcher's (usually
+// elevated) rights. The four static operations never throw; each answers
+// with a Windows error code (0 for success) and logs what failed.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "core/process/executor_command.h"
+
+class Executor {
+ public:
+  using ExecutorError = ::ExecutorError;
+
+  // See ExecutorCommand: throws VexError<ExecutorError> for an empty or
+  // relative application path.
+  explicit Executor(const std::string& application);
+  ~Executor();
+  Executor(const Executor&) = delete;
+  Executor& operator=(const Executor&) = delete;
+
+  void setArguments(const std::string& arguments) { command_.setArguments(arguments); }
+  // Without a window (SW_HIDE, CREATE_NO_WINDOW).
+  void setHidden(bool hidden) { hidden_ = hidden; }
+  // Wait for the process without time limit.
+  void setWait(bool wait) { wait_ = wait; }
+  // Wait while dispatching the calling thread's window messages.
+  void setMessageLoop(bool messageLoop) { messageLoop_ = messageLoop; }
+
+  const std::string& applicationPath() const { return command_.applicationPath(); }
+  const std::string& commandLine() const { return command_.commandLine(); }
+  bool started() const { return started_; }
+
+  // Starts the program and waits as the flags say. The exit code after a
+  // wait, 0 without one, the system's code when it could not be started.
+  DWORD exec();
+
+  // Starts the program and returns: 0 when it started, else the system's
+  // code; 1627 (ERROR_FUNCTION_FAILED) for an unusable application path.
+  static DWORD ExecProcess(const std::string& application, const std::string& arguments);
+  // Starts it and waits for its end: its exit code (e.g. 1605 from an
+  // msiexec that found nothing to remove), else as ExecProcess.
+  static DWORD ExecProcessWaitForFinish(const std::string& application,
+                                        const std::string& arguments, bool hidden);
+  // As ExecProcessWaitForFinish, dispatching the calling thread's messages
+  // meanwhile, so its windows stay responsive (their procedures run inside
+  // this call). A WM_QUIT met on the way is posted again before returning.
+  static DWORD ExecProcessWithAtlMessageLoop(const std::string& application,
+                                             const std::string& arguments);
+  // Starts the program through the desktop shell, with the rights of the
+  // user logged on to the desktop: a shortcut to it, written to a work
+  // folder under the common application data folder that only
+  // administrators may change, is handed to Windows Explorer. Waits only
+  // for Explorer. 0 on success, else a system error code; 1627 for an
+  // unusable application path.
+  static DWORD ExecProcessAsDesktopUser(const std::string& application,
+                                        const std::string& arguments);
+
+ private:
+  bool startExecution();
+  DWORD finishExecution();
+  DWORD waitDispatchingMessages();
+
+  ExecutorCommand command_;
+  bool hidden_ = false;
+  bool wait_ = false;
+  bool messageLoop_ = false;
+  bool started_ = false;
+  STARTUPINFOW startupInfo_{};
+  PROCESS_INFORMATION processInfo_{};
+};
