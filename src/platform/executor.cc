@@ -143,38 +143,37 @@ std::string workFolder() {
 std::string writeShortcut(const std::string& folder, const std::string& application,
                           const std::string& arguments, DWORD& code) {
   ComInitializer com;
+  // Logs the step's own line and the call's error; sets `code`.
+  auto failed = [&code](const std::string& step, const char* call, HRESULT hr) {
+    QLOG(Error) << step;
+    LOG_FAILED_CALL(call, comErrorText(hr));
+    code = codeOf(hr);
+    return std::string();
+  };
   ComPtr<IShellLinkW> link;
   HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                 link.putVoid());
   if (FAILED(hr)) {
-    QLOG(Error) << "CreateShortCutItem() - pQuorShortCutItem.CoCreateInstance call failed";
-    LOG_FAILED_CALL("CoCreateInstance(CLSID_ShellLink)", comErrorText(hr));
-    code = codeOf(hr);
-    return {};
+    return failed("CreateShortCutItem() - pQuorShortCutItem.CoCreateInstance call failed",
+                  "CoCreateInstance(CLSID_ShellLink)", hr);
   }
   hr = link->SetPath(tstrings::toUtf16(application).c_str());
   if (FAILED(hr)) {
-    QLOG(Error) << "ExecProcessAsDesktopUser: pQuorShortCutItem->SetPath(" << application
-                << ") call failed";
-    LOG_FAILED_CALL("IShellLink::SetPath", comErrorText(hr));
-    code = codeOf(hr);
-    return {};
+    return failed(
+        "ExecProcessAsDesktopUser: pQuorShortCutItem->SetPath(" + application + ") call failed",
+        "IShellLink::SetPath", hr);
   }
   hr = link->SetArguments(tstrings::toUtf16(arguments).c_str());
   if (FAILED(hr)) {
-    QLOG(Error) << "ExecProcessAsDesktopUser: pQuorShortCutItem->SetArguments(" << arguments
-                << ") call failed";
-    LOG_FAILED_CALL("IShellLink::SetArguments", comErrorText(hr));
-    code = codeOf(hr);
-    return {};
+    return failed(
+        "ExecProcessAsDesktopUser: pQuorShortCutItem->SetArguments(" + arguments + ") call failed",
+        "IShellLink::SetArguments", hr);
   }
   ComPtr<IPersistStream> persist;
   hr = link->QueryInterface(IID_IPersistStream, persist.putVoid());
   if (FAILED(hr)) {
-    QLOG(Error) << "CreateShortCutItem() - pQuorShortCutItem->QueryInterface call failed";
-    LOG_FAILED_CALL("IShellLink::QueryInterface(IPersistStream)", comErrorText(hr));
-    code = codeOf(hr);
-    return {};
+    return failed("CreateShortCutItem() - pQuorShortCutItem->QueryInterface call failed",
+                  "IShellLink::QueryInterface(IPersistStream)", hr);
   }
   // The shortcut is made in memory and written to a file that did not exist
   // before (never through a link or over another program's file).
@@ -184,10 +183,8 @@ std::string writeShortcut(const std::string& folder, const std::string& applicat
   HGLOBAL memory = nullptr;
   if (SUCCEEDED(hr)) hr = GetHGlobalFromStream(stream.get(), &memory);
   if (FAILED(hr)) {
-    QLOG(Error) << "CreateShortCutItem() - pQuorShortCutItemFile->Save call failed";
-    LOG_FAILED_CALL("IPersistStream::Save", comErrorText(hr));
-    code = codeOf(hr);
-    return {};
+    return failed("CreateShortCutItem() - pQuorShortCutItemFile->Save call failed",
+                  "IPersistStream::Save", hr);
   }
   ULARGE_INTEGER size{};
   const LARGE_INTEGER zero{};
@@ -332,42 +329,33 @@ DWORD Executor::waitDispatchingMessages() {
   return answer;
 }
 
-DWORD Executor::ExecProcess(const std::string& application, const std::string& arguments) {
-  try {
-    Executor executor(application);
-    executor.setArguments(arguments);
-    return executor.exec();
-  } catch (const ExecutorError& e) {
-    QLOG(Error) << "ExecutorError in Executor::ExecProcess " << e.what();
-    return kFunctionFailed;
-  }
-}
-
-DWORD Executor::ExecProcessWaitForFinish(const std::string& application,
-                                         const std::string& arguments, bool hidden) {
+DWORD Executor::run(const char* operation, const std::string& application,
+                    const std::string& arguments, bool hidden, bool wait, bool messageLoop) {
   try {
     Executor executor(application);
     executor.setArguments(arguments);
     executor.setHidden(hidden);
-    executor.setWait(true);
+    executor.setWait(wait);
+    executor.setMessageLoop(messageLoop);
     return executor.exec();
   } catch (const ExecutorError& e) {
-    QLOG(Error) << "ExecutorError in Executor::ExecProcessWaitForFinish " << e.what();
+    QLOG(Error) << "ExecutorError in Executor::" << operation << " " << e.what();
     return kFunctionFailed;
   }
 }
 
+DWORD Executor::ExecProcess(const std::string& application, const std::string& arguments) {
+  return run("ExecProcess", application, arguments, false, false, false);
+}
+
+DWORD Executor::ExecProcessWaitForFinish(const std::string& application,
+                                         const std::string& arguments, bool hidden) {
+  return run("ExecProcessWaitForFinish", application, arguments, hidden, true, false);
+}
+
 DWORD Executor::ExecProcessWithAtlMessageLoop(const std::string& application,
                                               const std::string& arguments) {
-  try {
-    Executor executor(application);
-    executor.setArguments(arguments);
-    executor.setMessageLoop(true);
-    return executor.exec();
-  } catch (const ExecutorError& e) {
-    QLOG(Error) << "ExecutorError in Executor::ExecProcessWithAtlMessageLoop " << e.what();
-    return kFunctionFailed;
-  }
+  return run("ExecProcessWithAtlMessageLoop", application, arguments, false, false, true);
 }
 
 DWORD Executor::ExecProcessAsDesktopUser(const std::string& application,

@@ -59,6 +59,10 @@ class Executor {
                                         const std::string& arguments);
 
  private:
+  // One of the static operations: ExecutorError becomes 1627, logged with
+  // the operation's name.
+  static DWORD run(const char* operation, const std::string& application,
+                   const std::string& arguments, bool hidden, bool wait, bool messageLoop);
   bool startExecution();
   DWORD finishExecution();
   DWORD waitDispatchingMessages();
