@@ -9,10 +9,14 @@ set(QUOR_UPDATER_VERSION "2.8.93.21")  # the updater package this build carries
 # The maker's web site: host of the verification page opened after an
 # installation.
 set(QUOR_WEB_SITE "www.quorsoft.example" CACHE STRING "Host of the maker's web site")
+# The host of the maker's services (the latest-version document).
+set(QUOR_SERVICES_HOST "services.quorsoft.example" CACHE STRING "Host of the maker's services")
 
-if(NOT QUOR_WEB_SITE MATCHES "^[A-Za-z0-9.-]+(:[0-9]+)?$")
-  message(FATAL_ERROR "QUOR_WEB_SITE must be a host name, optionally with a port")
-endif()
+foreach(host QUOR_WEB_SITE QUOR_SERVICES_HOST)
+  if(NOT ${host} MATCHES "^[A-Za-z0-9.-]+(:[0-9]+)?$")
+    message(FATAL_ERROR "${host} must be a host name, optionally with a port")
+  endif()
+endforeach()
 
 # --- derived values -----------------------------------------------------------
 if(NOT QUOR_PRODUCT_VERSION MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)_([0-9]+)$")

@@ -345,6 +345,13 @@ class Prefix:
             raise RuntimeError("reg add failed: %s" % completed.stderr)
 
 
+    def trust_test_ca(self):
+        """Makes the test certificate authority a trusted root of this prefix."""
+        ca, _, _ = test_certificates()
+        result = self.run(os.path.join(TOOLS, "addroot.exe"), [windows_path(ca)])
+        if result.exit_code != 0:
+            raise RuntimeError("addroot failed: %s" % result.stdout)
+
     def reg_import(self, text):
         """Imports registry text in the .reg form (without its header line)
         with regedit: "[HKEY_LOCAL_MACHINE\\Software\\X]" then "name"="data"
@@ -413,6 +420,140 @@ class LoopbackServer:
 
     def url(self, path="/"):
         return "http://127.0.0.1:%d%s" % (self.port, path)
+
+
+TLS_DIR = os.path.join(WINE_DIR, "tls")
+
+
+def test_certificates():
+    """The test certificate authority and a server certificate for
+    "localhost" it signed (Wine does not match IP addresses in a
+    certificate), made with openssl once per build folder. Returns the paths
+    (ca.der, server.pem, server.key)."""
+    paths = tuple(os.path.join(TLS_DIR, n) for n in ("ca.der", "server.pem", "server.key"))
+    if all(os.path.exists(p) for p in paths):
+        return paths
+    os.makedirs(WINE_DIR, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="tls-", dir=WINE_DIR)
+    openssl = ["openssl"]
+
+    def run(*args):
+        subprocess.run(openssl + list(args), cwd=work, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    run("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem",
+        "-days", "3650", "-subj", "/CN=Quor Test CA",
+        "-addext", "basicConstraints=critical,CA:TRUE",
+        "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+    run("req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr",
+        "-subj", "/CN=localhost")
+    with open(os.path.join(work, "server.ext"), "w") as f:
+        f.write("subjectAltName=DNS:localhost\nextendedKeyUsage=serverAuth\n"
+                "basicConstraints=CA:FALSE\n")
+    run("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+        "-CAcreateserial", "-out", "server.pem", "-days", "3650", "-extfile", "server.ext")
+    run("x509", "-in", "ca.pem", "-outform", "der", "-out", "ca.der")
+    try:
+        os.rename(work, TLS_DIR)  # another test module may have won the race
+    except OSError:
+        shutil.rmtree(work, ignore_errors=True)
+    return paths
+
+
+class Answer:
+    """What the scripted server answers on one path. LENGTH False sends the
+    body without Content-Length and closes the connection after it; HANG
+    accepts the request and never answers; GROW sends that many bytes
+    without announcing them."""
+
+    def __init__(self, status=200, body=b"", reason=None, headers=None, length=True,
+                 hang=False, grow=0):
+        self.status, self.body, self.reason = status, body, reason
+        self.headers = dict(headers or {})
+        self.length, self.hang, self.grow = length, hang, grow
+
+
+class ScriptedServer:
+    """An HTTPS (or, with tls=False, HTTP) server on 127.0.0.1 that answers
+    from a table of Answers by path (404 for others) and records requests.
+    Its addresses name "localhost", which its certificate is for; a prefix
+    trusts it after prefix.trust_test_ca()."""
+
+    def __init__(self, answers=None, tls=True):
+        self.answers = dict(answers or {})
+        self.requests = []
+        self.stopping = threading.Event()
+        self.tls = tls
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def _answer(self, with_body):
+                length = int(self.headers.get("Content-Length") or 0)
+                body = self.rfile.read(length) if length else b""
+                path = self.path.split("?")[0]
+                server.requests.append((self.command, self.path, dict(self.headers), body))
+                answer = server.answers.get(path) or server.answers.get(self.path) or Answer(404)
+                if answer.hang:
+                    server.stopping.wait(300)
+                    self.close_connection = True
+                    return
+                self.send_response(answer.status, answer.reason)
+                for k, v in answer.headers.items():
+                    self.send_header(k, v)
+                if answer.grow:
+                    self.send_header("Connection", "close")
+                    self.end_headers()
+                    if with_body:
+                        chunk = b"x" * 65536
+                        for _ in range(answer.grow // len(chunk) + 1):
+                            self.wfile.write(chunk)
+                    self.close_connection = True
+                    return
+                if answer.length:
+                    self.send_header("Content-Length", str(len(answer.body)))
+                else:
+                    self.send_header("Connection", "close")
+                    self.close_connection = True
+                self.end_headers()
+                if with_body:
+                    self.wfile.write(answer.body)
+
+            def do_GET(self):
+                self._answer(True)
+
+            def do_POST(self):
+                self._answer(True)
+
+            def do_HEAD(self):
+                self._answer(False)
+
+            def log_message(self, *args):
+                pass
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.httpd.daemon_threads = True
+        if tls:
+            import ssl
+            _, cert, key = test_certificates()
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(cert, key)
+            self.httpd.socket = context.wrap_socket(self.httpd.socket, server_side=True)
+        self.port = self.httpd.server_address[1]
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.stopping.set()
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+    def url(self, path="/"):
+        return "%s://localhost:%d%s" % ("https" if self.tls else "http", self.port, path)
 
 
 class ScenarioTest(unittest.TestCase):

@@ -1,0 +1,45 @@
+#include "platform/service_settings.h"
+
+#include "core/base/build_constants.h"
+#include "core/base/log.h"
+#include "platform/reg_key.h"
+
+namespace service_settings {
+
+namespace {
+
+constexpr char kServicesKey[] = "SOFTWARE\\QuorSoft\\Quor Setup\\Services";
+
+Service configured(const char* name, const char* url, DWORD timeoutMs) {
+  Service service{url, timeoutMs};
+  RegKey key;
+  try {
+    key = HKLM32.open(kServicesKey);
+  } catch (const RegError&) {
+    return service;  // nothing configured
+  }
+  const std::string urlValue = std::string(name) + "URL";
+  const std::string configuredUrl = key.queryString(urlValue, "");
+  if (!configuredUrl.empty()) {
+    QLOG(Info) << "Service " << name << " configured at " << configuredUrl;
+    service.url = configuredUrl;
+  }
+  try {
+    const DWORD configuredTimeout = key.queryDword(std::string(name) + "TimeoutMs");
+    if (configuredTimeout > 0) service.timeoutMs = configuredTimeout;
+  } catch (const RegError&) {
+  }
+  return service;
+}
+
+}  // namespace
+
+Service latestVersionDocument() {
+  return configured("LatestVersion", build_constants::kLatestVersionUrl, 30000);
+}
+
+Service connectivityCheck() {
+  return configured("ConnectivityCheck", build_constants::kConnectivityCheckUrl, 5000);
+}
+
+}  // namespace service_settings

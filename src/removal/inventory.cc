@@ -1,0 +1,33 @@
+#include "removal/inventory.h"
+
+#include "core/base/log.h"
+#include "installer/installed_products.h"
+#include "platform/http_connection.h"
+#include "platform/service_settings.h"
+
+namespace qscrub {
+
+std::vector<InstalledVersion> installedVersions() {
+  std::vector<InstalledVersion> versions;
+  for (const InstalledProduct& product :
+       detectInstalled(kDetectRuntimes | kDetect32BitView | kDetect64BitView)) {
+    InstalledVersion version;
+    version.version = product.version;
+    version.bitness = product.arch;
+    versions.push_back(version);
+  }
+  return versions;
+}
+
+std::vector<InstalledVersion> getOutOfDateVersions(const std::string& currentVersion) {
+  const service_settings::Service service = service_settings::latestVersionDocument();
+  HttpConnection connection(service.url);
+  connection.agent = "QuorScrub";
+  connection.timeoutMs = service.timeoutMs;
+  const std::string document = connection.connect(true).contentText();
+  const FamilyMap families = readFamilies(document);
+  QLOG(Info) << "The latest-version document names " << families.size() << " families";
+  return outOfDateVersions(families, QuorVersion(currentVersion), installedVersions());
+}
+
+}  // namespace qscrub
