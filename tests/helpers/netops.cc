@@ -8,8 +8,8 @@
 //       "error=<class> <message>"; exits 0, or 1 after an error
 //   check URL TIMEOUT_MS    the connectivity check's request: exit 1 when it answers
 //   inventory               prints the installed runtimes, "<version>/<bits>"
-//   outofdate VERSION       the out-of-date versions against the configured
-//                           document and the launcher's version VERSION:
+//   outofdate [VERSION]     the out-of-date versions against the configured
+//                           document and VERSION (default: this build's):
 //                           "<version>/<bits>[*]" (* preselected), or "error=..."
 //
 // Usage errors exit with 99.
@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/build_constants.h"
 #include "core/removal/out_of_date.h"
 #include "platform/http_connection.h"
 #include "platform/process_startup.h"
@@ -95,9 +96,10 @@ int run(const std::vector<std::string>& args) {
     }
     return 0;
   }
-  if (args[0] == "outofdate" && args.size() == 2) {
+  if (args[0] == "outofdate" && args.size() <= 2) {
     try {
-      for (const InstalledVersion& v : qscrub::getOutOfDateVersions(args[1])) {
+      const std::string own = args.size() == 2 ? args[1] : build_constants::kFullVersion;
+      for (const InstalledVersion& v : qscrub::getOutOfDateVersions(own)) {
         std::printf("%s/%d%s\n", toString(v.version).c_str(), v.bitness, v.preselected ? "*" : "");
       }
       return 0;

@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (!pending.empty()) {
     const auto [node, depth] = pending.back();
     pending.pop_back();
-    check(depth < kMaxXmlDepth);
+    // Elements nest at most kMaxXmlDepth deep; the innermost may hold text.
+    check(depth < kMaxXmlDepth || (node->isText && depth == kMaxXmlDepth));
     check(!node->isText || (node->firstChild == nullptr && node->attributes.empty()));
     check(node->isText || node->name.find('<') == std::string::npos);
     if (!node->isText) {

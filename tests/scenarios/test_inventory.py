@@ -1,0 +1,84 @@
+"""The inventory of installed runtimes and the choice of the out-of-date
+ones: old runtimes of both bitnesses installed by their packages, the
+launcher's own product installed by the launcher, and the latest-version
+document served over HTTPS on loopback at the configured address."""
+
+import os
+import unittest
+
+from harness import Answer, BUILD_DIR, ScenarioTest, ScriptedServer, TOOLS, windows_path
+
+NETOPS = os.path.join(TOOLS, "netops.exe")
+TEST_PACKAGES = os.path.join(BUILD_DIR, "tests", "packages")
+OLD_RUNTIMES = ["oldruntime-1.8.0_191-x86.msi", "oldruntime-1.8.0_191-x64.msi",
+                "oldruntime-1.7.0_80-x86.msi", "oldruntime-9.3.0_16-x64.msi"]
+SERVICES_KEY = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\QuorSoft\\Quor Setup\\Services"
+DOCUMENT = b"""<?xml version="1.0" encoding="UTF-8"?>
+<qpkVersions>
+  <family id="1.7.0">
+    <latestVersion>1.7.0_99</latestVersion><baselineVersion>1.7.0_81</baselineVersion>
+    <ranges><range><minVersion>1.7.0_01</minVersion><maxVersion>1.7.0_99</maxVersion></range></ranges>
+  </family>
+  <family id="1.8.0">
+    <latestVersion>1.8.0_202</latestVersion><baselineVersion>1.8.0_201</baselineVersion>
+    <ranges><range><minVersion>1.8.0_201</minVersion><maxVersion>1.8.0_202</maxVersion></range></ranges>
+  </family>
+  <family id="9.3.0"><latestVersion>9.3.0_20</latestVersion><baselineVersion>9.3.0_20</baselineVersion>
+    <ranges><range><minVersion>9.3.0_01</minVersion><maxVersion>9.3.0_20</maxVersion></range></ranges>
+  </family>
+</qpkVersions>
+"""
+
+
+class InventoryTest(ScenarioTest):
+    def netops(self, *args):
+        result = self.prefix.run(NETOPS, list(args))
+        return result.exit_code, [l.strip() for l in result.stdout.splitlines()
+                                  if l.strip() and not l.startswith("exit code")]
+
+    def install_old_runtimes(self):
+        for package in OLD_RUNTIMES:
+            path = os.path.abspath(os.path.join(TEST_PACKAGES, package))
+            result = self.prefix.run("C:\\windows\\system32\\msiexec.exe",
+                                     ["/i", windows_path(path), "/qn"])
+            self.assertEqual(0, result.exit_code, package)
+
+    def configure_document(self, url):
+        self.prefix.reg_import('[%s]\n"LatestVersionURL"="%s"\n' % (SERVICES_KEY, url))
+
+    def test_old_versions_are_found_and_classified_never_the_launchers_own(self):
+        self.prefix.trust_test_ca()
+        self.install_old_runtimes()
+        self.assertEqual(0, self.prefix.run(self.prefix.copy_launcher(), ["/s", "AUTO_UPDATE=Disable"]).exit_code)
+        code, inventory = self.netops("inventory")
+        self.assertEqual(0, code)
+        self.assertEqual(sorted(["1.8.0_191-b12/32", "1.7.0_80-b15/32", "1.8.0_191-b12/64",
+                                 "9.3.0_16-b04/64", "9.3.0_17-b21/64"]), sorted(inventory))
+        # Each view in the order the registry lists it, the 32-bit view first.
+        self.assertEqual(["1.7.0_80-b15/32", "1.8.0_191-b12/32"], inventory[:2])
+
+        with ScriptedServer({"/applet/quorLatestVersion.xml": Answer(200, DOCUMENT)}) as server:
+            self.configure_document(server.url("/applet/quorLatestVersion.xml"))
+            code, found = self.netops("outofdate")
+            self.assertEqual(0, code, found)
+            self.assertEqual(["1.7.0_80-b15/32*", "1.8.0_191-b12/32", "1.8.0_191-b12/64",
+                              "9.3.0_16-b04/64*"], found)
+            self.assertEqual("QuorScrub", server.requests[-1][2].get("User-Agent"))
+            self.assertEqual(("GET", "/applet/quorLatestVersion.xml"), server.requests[-1][:2])
+
+    def test_a_failed_download_ends_the_classification(self):
+        self.prefix.trust_test_ca()
+        with ScriptedServer({"/gone.xml": Answer(404),
+                             "/broken.xml": Answer(200, b"<qpkVersions><family id=\"1.8.0\">"
+                                                        b"<baselineVersion>1.8 </baselineVersion>"
+                                                        b"</family></qpkVersions>")}) as server:
+            self.configure_document(server.url("/gone.xml"))
+            self.assertEqual((1, ["error=Http error, status: 404"]), self.netops("outofdate"))
+            self.configure_document(server.url("/broken.xml"))
+            code, lines = self.netops("outofdate")
+            self.assertEqual(1, code)
+            self.assertIn("Failed to parse [1.8 ] version string", lines[0])
+
+
+if __name__ == "__main__":
+    unittest.main()
