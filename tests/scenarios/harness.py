@@ -372,56 +372,6 @@ def screenshot(path, display=None):
     subprocess.run(args, check=True, timeout=30)
 
 
-class LoopbackServer:
-    """An HTTP server on 127.0.0.1 that records requests and answers from a table."""
-
-    def __init__(self, routes=None):
-        self.routes = dict(routes or {})  # path -> (status, headers dict, body bytes)
-        self.requests = []
-        server = self
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def _answer(self, with_body):
-                length = int(self.headers.get("Content-Length") or 0)
-                body = self.rfile.read(length) if length else b""
-                server.requests.append((self.command, self.path, dict(self.headers), body))
-                status, headers, payload = server.routes.get(self.path, (404, {}, b""))
-                self.send_response(status)
-                for k, v in headers.items():
-                    self.send_header(k, v)
-                self.send_header("Content-Length", str(len(payload)))
-                self.end_headers()
-                if with_body:
-                    self.wfile.write(payload)
-
-            def do_GET(self):
-                self._answer(True)
-
-            def do_POST(self):
-                self._answer(True)
-
-            def do_HEAD(self):
-                self._answer(False)
-
-            def log_message(self, *args):
-                pass
-
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.port = self.httpd.server_address[1]
-        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
-
-    def __enter__(self):
-        self.thread.start()
-        return self
-
-    def __exit__(self, *exc):
-        self.httpd.shutdown()
-        self.httpd.server_close()
-
-    def url(self, path="/"):
-        return "http://127.0.0.1:%d%s" % (self.port, path)
-
-
 TLS_DIR = os.path.join(WINE_DIR, "tls")
 
 
@@ -554,6 +504,18 @@ class ScriptedServer:
 
     def url(self, path="/"):
         return "%s://localhost:%d%s" % ("https" if self.tls else "http", self.port, path)
+
+
+class LoopbackServer(ScriptedServer):
+    """An HTTP server on 127.0.0.1 that records requests and answers from a
+    table: path -> (status, headers dict, body bytes)."""
+
+    def __init__(self, routes=None):
+        super().__init__({path: Answer(status, body, headers=headers)
+                          for path, (status, headers, body) in (routes or {}).items()}, tls=False)
+
+    def url(self, path="/"):
+        return "http://127.0.0.1:%d%s" % (self.port, path)
 
 
 class ScenarioTest(unittest.TestCase):
