@@ -253,7 +253,8 @@ class Prefix:
                               timeout=timeout + 30, file_size_limit=file_size_limit)
         m = _EXIT_RE.search(completed.stdout)
         if not m:
-            raise RuntimeError("no exit code from runexit: %r %r" % (completed.stdout, completed.stderr))
+            raise RuntimeError("no exit code from runexit (wine ended with %d): %r %r"
+                               % (completed.returncode, completed.stdout, completed.stderr))
         return Result(int(m.group(1)), completed.stdout, completed.stderr)
 
     def start(self, program, args=(), timeout=120):
