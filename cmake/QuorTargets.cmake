@@ -1,7 +1,7 @@
 # Compiler settings shared by every target of the project, and helpers to
 # declare libraries and their unit tests.
 
-set(QUOR_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/..)
+get_filename_component(QUOR_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/.. REALPATH)
 
 add_library(quor_options INTERFACE)
 target_include_directories(quor_options INTERFACE ${QUOR_SOURCE_DIR}/src
@@ -9,6 +9,11 @@ target_include_directories(quor_options INTERFACE ${QUOR_SOURCE_DIR}/src
 target_compile_options(quor_options INTERFACE
   $<$<COMPILE_LANGUAGE:C,CXX>:-Wall -Wextra -Wshadow -Wformat=2 -Wno-format-nonliteral>
   $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor -Woverloaded-virtual>)
+# Reproducible output: no build paths in the image (source paths become
+# relative to the tree), no link time stamp.
+target_compile_options(quor_options INTERFACE
+  $<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${QUOR_SOURCE_DIR}/=
+                              -ffile-prefix-map=${CMAKE_BINARY_DIR}/=build/>)
 if(QUOR_WARNINGS_AS_ERRORS)
   target_compile_options(quor_options INTERFACE $<$<COMPILE_LANGUAGE:C,CXX>:-Werror>)
 endif()
@@ -24,7 +29,13 @@ if(WIN32)
     WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601 _WIN32_IE=0x0800
     __USE_MINGW_ANSI_STDIO=1 STRICT)
   # No MinGW runtime DLL beside the program: everything static.
-  target_link_options(quor_options INTERFACE -static -static-libgcc -static-libstdc++)
+  target_link_options(quor_options INTERFACE -static -static-libgcc -static-libstdc++
+                                             -Wl,--no-insert-timestamp)
+  # What nothing calls stays out of the programs (the C++ runtime is linked
+  # statically).
+  target_compile_options(quor_options INTERFACE
+    $<$<COMPILE_LANGUAGE:C,CXX>:-ffunction-sections -fdata-sections>)
+  target_link_options(quor_options INTERFACE -Wl,--gc-sections)
 endif()
 
 if(QUOR_SANITIZE)
