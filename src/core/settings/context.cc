@@ -1,7 +1,7 @@
 #include "core/settings/context.h"
 
 #include <climits>
-#include <iostream>
+#include <cstdio>
 
 #include "core/settings/file_name.h"
 #include "core/settings/serializer.h"
@@ -17,7 +17,9 @@ void Context::onError(const IParserCursor& cursor, const std::string& text) {
   if (position != nullptr) {
     errorLines_.push_back(static_cast<int>(std::min<unsigned>(position->line(), INT_MAX)));
   }
-  std::cerr << "Error reading config file: " << text << '\n';
+  // C stdio: the C++ standard streams would add their start-up and locale
+  // machinery to the program for this one line.
+  std::fprintf(stderr, "Error reading config file: %s\n", text.c_str());
   SETTINGS_THROW(settings::kTextHadErrors);
 }
 
