@@ -7,15 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/base/fuzz_check.h"
 #include "core/process/browser_address.h"
-
-namespace {
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -8,13 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "core/base/fuzz_check.h"
 #include "core/removal/out_of_date.h"
 
 namespace {
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
 
 InstalledVersion entry(const char* version, int bitness) {
   InstalledVersion v;

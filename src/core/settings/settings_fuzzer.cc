@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/base/fuzz_check.h"
 #include "core/settings/config_builder.h"
 #include "core/settings/file_name.h"
 #include "core/settings/parser.h"
@@ -19,10 +20,6 @@
 namespace {
 
 using namespace settings_impl;
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
 
 class CountingListener : public IParserErrorListener {
  public:

@@ -6,13 +6,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/base/fuzz_check.h"
 #include "core/version/version_details.h"
 
 namespace {
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
 
 void fuzzProductVersion(const std::string& text) {
   QuorVersion version;
