@@ -54,11 +54,6 @@ DWORD failed(std::string& failedStep, const char* step, DWORD code) {
   return code;
 }
 
-DWORD lastErrorOr(DWORD fallback) {
-  const DWORD code = GetLastError();
-  return code != ERROR_SUCCESS ? code : fallback;
-}
-
 // Runs `attempt` (which returns a system error code) until it gives anything
 // but a sharing error, at most kShareAttempts times over two seconds: a
 // program that has the file open this moment (a scanner, say) lets go soon.

@@ -94,21 +94,7 @@ class InstalledProductsTest : public ::testing::Test {
   std::map<REGSAM, bool> hadQuorSoft_;
 };
 
-// Another machine's bitness; everything else is this one's.
-class BitnessFacts : public SysInfo::WindowsFacts {
- public:
-  BitnessFacts(WORD architecture, BOOL wow64) : architecture_(architecture), wow64_(wow64) {}
-  WORD nativeProcessorArchitecture() override { return architecture_; }
-  bool isWow64Process(BOOL& result, BOOL& wow64) override {
-    result = TRUE;
-    wow64 = wow64_;
-    return true;
-  }
-
- private:
-  WORD architecture_;
-  BOOL wow64_;
-};
+using SysInfo::BitnessFacts;
 
 TEST_F(InstalledProductsTest, RecordsFromBothViewsInDetectionOrder) {
   // 32-bit view: a runtime whose MSI key names its build and a lower-case

@@ -182,11 +182,8 @@ bool LaunchChrome() {
           static_cast<int>(GetLastError()));
     return false;
   }
-  folder = tstrings::trim(folder);
-  if (folder.size() >= 2 && folder.front() == '"' && folder.back() == '"') {
-    folder = folder.substr(1, folder.size() - 2);
-  }
-  const std::string program = FileUtils::combine(folder, "chrome.exe");
+  const std::string program =
+      FileUtils::combine(tstrings::unquote(tstrings::trim(folder)), "chrome.exe");
   if (Executor::ExecProcessAsDesktopUser(program, "-new-window " + verifyPageArgument()) == 0) {
     return true;
   }

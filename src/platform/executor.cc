@@ -31,12 +31,6 @@ DWORD codeOf(HRESULT hr) {
   return kFunctionFailed;
 }
 
-// The thread's last error, never 0: a failure must not read as success.
-DWORD lastErrorOr(DWORD fallback) {
-  const DWORD code = GetLastError();
-  return code != 0 ? code : fallback;
-}
-
 // --- the work folder of the desktop-user start ------------------------------
 
 // Administrators and the system may do anything, everyone else may only

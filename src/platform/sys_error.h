@@ -73,5 +73,12 @@ class SysError : public std::runtime_error {
     ::SetLastError(quorLastError_);                                          \
   } while (0)
 
+// The thread's last error, or `fallback` when it is 0: a failure must never
+// read as success.
+inline DWORD lastErrorOr(DWORD fallback) {
+  const DWORD code = ::GetLastError();
+  return code != ERROR_SUCCESS ? code : fallback;
+}
+
 // Text of a handle or address as "%p" prints it on Windows: 0000012C.
 std::string pointerText(const void* pointer);

@@ -51,6 +51,24 @@ class WindowsFacts : public SystemFacts {
   DWORD getModuleFileName(wchar_t* buffer, DWORD size) override;
 };
 
+// Another machine's bitness (its processor architecture, and whether this
+// process runs under WOW64); everything else is this one's. The seam through
+// which the 64-bit build takes the branches of the shipped 32-bit launcher.
+class BitnessFacts : public WindowsFacts {
+ public:
+  BitnessFacts(WORD architecture, BOOL wow64) : architecture_(architecture), wow64_(wow64) {}
+  WORD nativeProcessorArchitecture() override { return architecture_; }
+  bool isWow64Process(BOOL& result, BOOL& wow64) override {
+    result = TRUE;
+    wow64 = wow64_;
+    return true;
+  }
+
+ private:
+  WORD architecture_;
+  BOOL wow64_;
+};
+
 // Makes SysInfo ask `facts` while it lives, as if the process had started on
 // that machine: the version record and the start-up level are taken anew,
 // and again from the previous facts when it goes away.

@@ -30,16 +30,6 @@
 
 namespace {
 
-class Wow64Facts : public SysInfo::WindowsFacts {
- public:
-  WORD nativeProcessorArchitecture() override { return PROCESSOR_ARCHITECTURE_AMD64; }
-  bool isWow64Process(BOOL& result, BOOL& wow64) override {
-    result = TRUE;
-    wow64 = TRUE;
-    return true;
-  }
-};
-
 int run(int argc, char** argv) {
   if (argc < 1) return 99;
   const std::string command = argv[0];
@@ -94,7 +84,7 @@ int wmain(int argc, wchar_t** wargv) {
   for (int i = 1; i < argc; ++i) texts.push_back(tstrings::toUtf8(wargv[i]));
   std::vector<char*> argv;
   for (std::string& text : texts) argv.push_back(&text[0]);
-  Wow64Facts wow64;
+  SysInfo::BitnessFacts wow64(PROCESSOR_ARCHITECTURE_AMD64, TRUE);
   if (!argv.empty() && std::string(argv[0]) == "--as-32-bit") {
     static SysInfo::ScopedSystemFacts facts(wow64);
     argv.erase(argv.begin());

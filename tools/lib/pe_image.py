@@ -39,7 +39,7 @@ class PeImage:
     def resources(self):
         """{(type, id): bytes} of the first language of each resource; names
         (not ids) are given as text."""
-        rva, size = self.directories[2]
+        rva = self.directories[2][0]
         if not rva:
             return {}
         base = self.offset_of(rva)
@@ -65,7 +65,7 @@ class PeImage:
         return found
 
     def imported_dlls(self):
-        rva, size = self.directories[1]
+        rva = self.directories[1][0]
         names = []
         offset = self.offset_of(rva) if rva else None
         while offset is not None:

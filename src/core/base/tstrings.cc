@@ -48,6 +48,13 @@ std::string toLower(std::string text) {
   return text;
 }
 
+std::string unquote(const std::string& text) {
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+    return text.substr(1, text.size() - 2);
+  }
+  return text;
+}
+
 std::string trim(const std::string& text, const char* blanks) {
   auto begin = text.find_first_not_of(blanks);
   if (begin == std::string::npos) return std::string();

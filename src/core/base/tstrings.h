@@ -17,5 +17,7 @@ std::string vformat(const char* format, va_list args);
 
 std::string toLower(std::string text);
 std::string trim(const std::string& text, const char* blanks = " \t");
+// The text without one pair of double quotes around it, when it has them.
+std::string unquote(const std::string& text);
 
 }  // namespace tstrings

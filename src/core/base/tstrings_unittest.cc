@@ -50,6 +50,15 @@ TEST(TrimTest, Table) {
   EXPECT_EQ("x", tstrings::trim("\n x\r\n", " \t\r\n"));
 }
 
+TEST(UnquoteTest, OnePairAroundTheWholeText) {
+  EXPECT_EQ("C:\\a b", tstrings::unquote("\"C:\\a b\""));
+  EXPECT_EQ("\"x\"", tstrings::unquote("\"\"x\"\""));
+  EXPECT_EQ("", tstrings::unquote("\"\""));
+  EXPECT_EQ("\"", tstrings::unquote("\""));
+  EXPECT_EQ("\"a", tstrings::unquote("\"a"));
+  EXPECT_EQ("a\" \"b", tstrings::unquote("a\" \"b"));
+}
+
 TEST(ToLowerTest, OnlyAsciiLettersChange) {
   EXPECT_EQ("install_silent=enable", tstrings::toLower("INSTALL_SILENT=Enable"));
   EXPECT_EQ("\xC3\x84", tstrings::toLower("\xC3\x84"));

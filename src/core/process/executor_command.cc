@@ -24,10 +24,7 @@ ExecutorCommand::ExecutorCommand(const std::string& application)
     QLOG(Error) << "Executor: applicationPath is empty";
     VEX_THROW(ExecutorError, "applicationPath is empty");
   }
-  if (applicationPath_.size() >= 2 && applicationPath_.front() == '"' &&
-      applicationPath_.back() == '"') {
-    applicationPath_ = applicationPath_.substr(1, applicationPath_.size() - 2);
-  }
+  applicationPath_ = tstrings::unquote(applicationPath_);
   if (!isFullPath(applicationPath_)) {
     QLOG(Error) << "Executor: applicationPath is not a full path: " << applicationPath_;
     VEX_THROW(ExecutorError, "applicationPath is not a full path");

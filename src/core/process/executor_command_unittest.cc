@@ -49,30 +49,33 @@ INSTANTIATE_TEST_SUITE_P(
                     "\"\\\\server\\share\\x.exe\" /q"},
         CommandCase{"c:/tools/x.exe", "/q", "c:/tools/x.exe", "\"c:/tools/x.exe\" /q"}));
 
-TEST(ExecutorCommand, RefusesAnEmptyApplicationAndLogsIt) {
+// Refused applications, with the reason the error carries: empty ones, and
+// paths that Windows would look for in the current folder.
+TEST(ExecutorCommand, RefusesUnusableApplications) {
+  const struct {
+    const char* application;
+    const char* reason;
+  } cases[] = {
+      {"", "applicationPath is empty"},
+      {"   ", "applicationPath is empty"},
+      {" \t ", "applicationPath is empty"},
+      {"msiexec.exe", "applicationPath is not a full path"},
+      {"\"\"", "applicationPath is not a full path"},
+      {"bin\\x.exe", "applicationPath is not a full path"},
+      {"\\x.exe", "applicationPath is not a full path"},
+      {"C:x.exe", "applicationPath is not a full path"},
+      {"1:\\x.exe", "applicationPath is not a full path"},
+  };
   test_support::ScopedLogCapture log;
-  for (const char* application : {"", "   ", " \t "}) {
+  for (const auto& c : cases) {
     try {
-      ExecutorCommand command(application);
-      FAIL() << "accepted '" << application << "'";
-    } catch (const ExecutorError& e) {
-      EXPECT_NE(std::string::npos, std::string(e.what()).find("applicationPath is empty"));
+      ExecutorCommand command(c.application);
+      ADD_FAILURE() << "accepted '" << c.application << "'";
+    } catch (const VexError<ExecutorError>& e) {
+      EXPECT_NE(std::string::npos, std::string(e.what()).find(c.reason)) << e.what();
     }
   }
   EXPECT_TRUE(log.contains("Executor: applicationPath is empty"));
-}
-
-TEST(ExecutorCommand, RefusesAPathThatWindowsWouldLookForInTheCurrentFolder) {
-  for (const char* application :
-       {"msiexec.exe", "\"\"", "bin\\x.exe", "\\x.exe", "C:x.exe", "1:\\x.exe"}) {
-    try {
-      ExecutorCommand command(application);
-      FAIL() << "accepted '" << application << "'";
-    } catch (const VexError<ExecutorError>& e) {
-      EXPECT_NE(std::string::npos, std::string(e.what()).find("applicationPath is not a full path"))
-          << e.what();
-    }
-  }
 }
 
 }  // namespace
