@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "core/base/build_constants.h"
+#include "installer/fake_machine_facts.h"
+#include "installer/msiexec.h"
+#include "platform/tstrings_win.h"
 #include "support/log_capture.h"
 #include "support/scratch_registry.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -28,9 +35,17 @@ class ProductKeyTest : public testing::Test {
   }
 
   void setString(const char* name, const char* value, DWORD type = REG_SZ) {
-    ASSERT_EQ(ERROR_SUCCESS,
-              RegSetKeyValueA(machine_, "SOFTWARE\\QuorSoft", name, type, value,
-                              static_cast<DWORD>(strlen(value) + 1)));
+    setStringIn("SOFTWARE\\QuorSoft", name, value, type);
+  }
+  void setStringIn(const std::string& key, const char* name, const char* value,
+                   DWORD type = REG_SZ) {
+    ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueA(machine_, key.c_str(), name, type, value,
+                                             static_cast<DWORD>(strlen(value) + 1)));
+  }
+  void createKey(const std::string& path) {
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(machine_, path.c_str(), &key));
+    RegCloseKey(key);
   }
   void setDword(const char* name, DWORD value) {
     ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueA(machine_, "SOFTWARE\\QuorSoft", name, REG_DWORD,
@@ -126,6 +141,313 @@ TEST_F(ProductKeyTest, SilentInstallMarker) {
   RemoveSilentInstallMarker();
   EXPECT_FALSE(hasKey("SOFTWARE\\QuorSoft\\SilentInstall"));
   EXPECT_TRUE(hasKey("SOFTWARE\\QuorSoft"));
+}
+
+// The product's version keys, its uninstall registration and msiexec as a
+// recording stand-in named by InstallerLocation, all in the scratch machine.
+class ReinstallTest : public ProductKeyTest {
+ protected:
+  static constexpr const char* kVersionKey =
+      "SOFTWARE\\QuorSoft\\Quor Runtime Environment\\9.3.0_17";
+  static constexpr const char* kCode64 = "{7E3B91C5-62AD-4F08-9B1E-3A86493017F0}";
+  static constexpr const char* kCode32 = "{7E3B91C5-62AD-4F08-9B1E-3A83293017F0}";
+
+  void SetUp() override {
+    ProductKeyTest::SetUp();
+    msiexec_ = installer_.file("msiexec.exe");
+    ASSERT_TRUE(CopyFileW(tstrings::toUtf16(QUOR_RECORDARGS_PATH).c_str(),
+                          tstrings::toUtf16(msiexec_).c_str(), FALSE));
+    setStringIn("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer", "InstallerLocation",
+                (installer_.path() + "\\").c_str());
+  }
+
+  // This build's version as its package registers it.
+  void installVersion(const char* buildNumber, bool isStatic, bool registered,
+                      const char* code = kCode64) {
+    createKey(std::string(kVersionKey) + "\\MSI");
+    if (buildNumber != nullptr) setStringIn(kVersionKey, "BuildNumber", buildNumber);
+    setStringIn(std::string(kVersionKey) + "\\MSI", "FullVersion", "9.3.0_17-b21");
+    setStringIn(std::string(kVersionKey) + "\\MSI", "MODE", isStatic ? "S" : "");
+    if (registered) {
+      createKey(std::string("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + code);
+    }
+  }
+  void msiexecAnswers(int code) {
+    test_support::writeFile(msiexec_ + ".exitcode", std::to_string(code));
+  }
+  // The arguments msiexec was started with, one entry per start.
+  std::vector<std::string> msiexecStarts() {
+    std::vector<std::string> starts;
+    const std::string path = msiexec_ + ".starts";
+    if (!test_support::fileExists(path)) return starts;
+    const std::string text = test_support::readFile(path);
+    std::size_t at = 0;
+    while ((at = text.find("args=", at)) != std::string::npos) {
+      const std::size_t end = text.find("\r\n", at);
+      starts.push_back(text.substr(at + 5, end - at - 5));
+      at = end;
+    }
+    return starts;
+  }
+
+  test_support::ScopedTempDir installer_;
+  std::string msiexec_;
+};
+
+TEST_F(ReinstallTest, TableOfInstalledBuilds) {
+  struct Case {
+    const char* name;
+    bool installed;
+    const char* buildNumber;  // nullptr: no value
+    bool isStatic;
+    bool registered;
+    int msiexecCode;
+    bool staticRun, silent;
+    ReinstallCheck expected;
+    const char* msiexecArgs;  // nullptr: not started
+    std::vector<std::string> logged;
+  };
+  const std::string code = kCode64;
+  const Case cases[] = {
+      {"not installed",
+       false,
+       "21",
+       false,
+       true,
+       0,
+       false,
+       true,
+       ReinstallCheck::Proceed,
+       nullptr,
+       {"Error Opening registry key SOFTWARE\\QuorSoft\\Quor Runtime Environment: 2",
+        "No same version QPK exists"}},
+      {"same build, silent",
+       true,
+       "21",
+       false,
+       true,
+       0,
+       false,
+       true,
+       ReinstallCheck::Proceed,
+       "/x {7E3B91C5-62AD-4F08-9B1E-3A86493017F0} /qn",
+       {"QPK with same version 9.3.0_17 exists on the system",
+        "Existing build: 21 is same/older than current build: 21"}},
+      {"older build, interactive",
+       true,
+       "20",
+       false,
+       true,
+       0,
+       false,
+       false,
+       ReinstallCheck::Proceed,
+       "/x {7E3B91C5-62AD-4F08-9B1E-3A86493017F0} /qb!",
+       {"Existing build: 20 is same/older than current build: 21"}},
+      {"newer build",
+       true,
+       "22",
+       false,
+       true,
+       0,
+       false,
+       true,
+       ReinstallCheck::NewerBuildInstalled,
+       nullptr,
+       {"Existing build: 22 is newer than current build: 21"}},
+      {"no build number",
+       true,
+       nullptr,
+       false,
+       true,
+       0,
+       false,
+       false,
+       ReinstallCheck::NewerBuildInstalled,
+       nullptr,
+       {"QuorKey.QueryValue(BuildNumber, Value); failed: 2"}},
+      {"build number without digits reads as 0",
+       true,
+       "b22",
+       false,
+       true,
+       0,
+       false,
+       true,
+       ReinstallCheck::Proceed,
+       "/x {7E3B91C5-62AD-4F08-9B1E-3A86493017F0} /qn",
+       {"Existing build: 0 is same/older than current build: 21"}},
+      {"build number read as atoi reads it",
+       true,
+       " 22nd",
+       false,
+       true,
+       0,
+       false,
+       true,
+       ReinstallCheck::NewerBuildInstalled,
+       nullptr,
+       {"Existing build: 22 is newer than current build: 21"}},
+      {"huge build number",
+       true,
+       "99999999999999999999",
+       false,
+       true,
+       0,
+       false,
+       true,
+       ReinstallCheck::NewerBuildInstalled,
+       nullptr,
+       {"Existing build: 2147483647 is newer than current build: 21"}},
+      {"static installed, run not static",
+       true,
+       "21",
+       true,
+       true,
+       0,
+       false,
+       true,
+       ReinstallCheck::Refused,
+       nullptr,
+       {}},
+      {"static installed, static run",
+       true,
+       "21",
+       true,
+       true,
+       0,
+       true,
+       true,
+       ReinstallCheck::Proceed,
+       "/x {7E3B91C5-62AD-4F08-9B1E-3A86493017F0} /qn",
+       {}},
+      {"not installed for the installer",
+       true,
+       "21",
+       false,
+       false,
+       0,
+       false,
+       true,
+       ReinstallCheck::Proceed,
+       nullptr,
+       {"GUID not found" + code + ":"}},
+      {"uninstall fails: the run goes on",
+       true,
+       "21",
+       false,
+       true,
+       1603,
+       false,
+       true,
+       ReinstallCheck::Proceed,
+       "/x {7E3B91C5-62AD-4F08-9B1E-3A86493017F0} /qn",
+       {"uninstall 9.3.0_17 of " + code + " failed.  ErrorCode: 1603",
+        "Uninstall existing QPK failed" + code + ":1603"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::deleteRegistryTree(machine_, "SOFTWARE\\QuorSoft", 0);
+    test_support::deleteRegistryTree(machine_,
+                                     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall", 0);
+    DeleteFileW(tstrings::toUtf16(msiexec_ + ".starts").c_str());
+    if (c.installed) installVersion(c.buildNumber, c.isStatic, c.registered);
+    msiexecAnswers(c.msiexecCode);
+
+    test_support::ScopedLogCapture log;
+    EXPECT_EQ(c.expected, CheckReinstallCase(c.staticRun, c.silent));
+    const std::vector<std::string> starts = msiexecStarts();
+    if (c.msiexecArgs == nullptr) {
+      EXPECT_TRUE(starts.empty()) << starts.front();
+    } else {
+      ASSERT_EQ(1u, starts.size());
+      EXPECT_EQ(c.msiexecArgs, starts[0]);
+      EXPECT_TRUE(log.contains("Executor.exec(): \"" + msiexec_ + "\" " + c.msiexecArgs))
+          << log.text();
+    }
+    for (const std::string& line : c.logged) {
+      EXPECT_NE(std::string::npos, log.text().find(line)) << line << log.text();
+    }
+  }
+}
+
+TEST_F(ReinstallTest, ShippedLauncherLooksForThe32BitProduct) {
+  installVersion("21", false, true, kCode32);
+  SysInfo::BitnessFacts wow64(PROCESSOR_ARCHITECTURE_AMD64, TRUE);
+  SysInfo::ScopedSystemFacts machine(wow64);
+  EXPECT_EQ(ReinstallCheck::Proceed, CheckReinstallCase(false, true));
+  const std::vector<std::string> starts = msiexecStarts();
+  ASSERT_EQ(1u, starts.size());
+  EXPECT_EQ(std::string("/x ") + kCode32 + " /qn", starts[0]);
+}
+
+TEST_F(ReinstallTest, MsiexecThatCannotBeStarted) {
+  installVersion("21", false, true);
+  DeleteFileW(tstrings::toUtf16(msiexec_).c_str());
+  test_support::ScopedLogCapture log;
+  EXPECT_EQ(2, UninstallExistingQpk("9.3.0_17", 64, true, true));
+  EXPECT_TRUE(
+      log.contains("uninstall 9.3.0_17 of " + std::string(kCode64) + " failed.  ErrorCode: 2"));
+
+  RegDeleteKeyValueA(machine_, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer",
+                     "InstallerLocation");
+  EXPECT_EQ(1627, RunMsiexecUninstall(kCode64, "9.3.0_17", true));
+}
+
+TEST_F(ReinstallTest, MsiexecPath) {
+  std::string path = "untouched";
+  ASSERT_TRUE(GetMsiexecPath(path));
+  EXPECT_EQ(msiexec_, path);  // the value's trailing separator is not doubled
+
+  // Windows Server 2003: the system folder, whatever the value says.
+  installer_test::FakeFacts server;
+  server.major = 5;
+  server.minor = 2;
+  server.productType = VER_NT_SERVER;
+  server.folders[CSIDL_SYSTEM] = L"C:\\WINDOWS\\system32";
+  {
+    SysInfo::ScopedSystemFacts machine(server);
+    ASSERT_TRUE(GetMsiexecPath(path));
+    EXPECT_EQ("C:\\WINDOWS\\system32\\msiexec.exe", path);
+  }
+  server.productType = VER_NT_WORKSTATION;  // Windows XP x64 reads the value
+  {
+    SysInfo::ScopedSystemFacts machine(server);
+    ASSERT_TRUE(GetMsiexecPath(path));
+    EXPECT_EQ(msiexec_, path);
+  }
+
+  RegDeleteKeyValueA(machine_, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer",
+                     "InstallerLocation");
+  path = "untouched";
+  EXPECT_FALSE(GetMsiexecPath(path));
+  EXPECT_EQ("untouched", path);
+}
+
+TEST_F(ReinstallTest, FamilyUpgradeComparesTheNewestInstalledFamily) {
+  struct Case {
+    std::vector<const char*> installed;
+    bool upgrade;
+  } cases[] = {
+      {{}, false},
+      {{"1.8.0_191"}, true},
+      {{"9.2.0_05"}, true},
+      {{"9.3.0_16"}, false},
+      {{"9.3.0_17"}, false},
+      {{"1.8.0_191", "9.3.0_16"}, false},  // the newest counts
+      {{"10.1.0_01"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.installed));
+    test_support::deleteRegistryTree(machine_, "SOFTWARE\\QuorSoft", 0);
+    for (const char* version : c.installed) {
+      setStringIn(std::string("SOFTWARE\\QuorSoft\\Quor Runtime Environment\\") + version,
+                  "QuorHome", "C:\\Quor");
+    }
+    test_support::ScopedLogCapture log;
+    EXPECT_EQ(c.upgrade, IsThisAFamilyUpgrade());
+    EXPECT_EQ(c.upgrade, log.contains("This is a Family Upgrade install"));
+  }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ namespace installer_test {
 class FakeFacts : public SysInfo::WindowsFacts {
  public:
   DWORD major = 10, minor = 0;
+  BYTE productType = VER_NT_WORKSTATION;
   WORD architecture = PROCESSOR_ARCHITECTURE_AMD64;
   BOOL wow64 = FALSE;
   // SHGetKnownFolderPath: missing export, failure, or the path.
@@ -30,6 +31,7 @@ class FakeFacts : public SysInfo::WindowsFacts {
   bool rtlGetVersion(OSVERSIONINFOEXW& info, LONG& status) override {
     info.dwMajorVersion = major;
     info.dwMinorVersion = minor;
+    info.wProductType = productType;
     status = 0;
     return true;
   }

@@ -69,47 +69,13 @@ DWORD retriedWhileShared(Attempt attempt) {
   return code;
 }
 
-// Opens `folder` for listing (so that its share mode counts against
-// others) with read and write sharing but not delete sharing: while the
-// handle is open nobody can rename, replace or remove the folder. The
-// trusted folder is opened through a link it may be; the folders below it
-// are opened as themselves and refused when they are reparse points.
+// HoldFolder with the step of a failure: a refused reparse point is the
+// path check's, anything else the file's creation.
 DWORD holdFolder(const std::string& folder, bool trusted, AutoHandle& held,
                  std::string& failedStep) {
-  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (trusted ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-  AutoHandle handle(CreateFileW(tstrings::toUtf16(folder).c_str(), FILE_LIST_DIRECTORY,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, flags,
-                                nullptr));
-  if (!isValidHandle(handle.get())) {
-    DWORD code = lastErrorOr(ERROR_PATH_NOT_FOUND);
-    LOG_FAILED_CALL("CreateFile(" + folder + ") to hold the folder", sysErrorText(code));
-    // As creating the package in a missing folder would have failed.
-    if (code == ERROR_FILE_NOT_FOUND) code = ERROR_PATH_NOT_FOUND;
-    return failed(failedStep, kStepCreateFile, code);
-  }
-  BY_HANDLE_FILE_INFORMATION information{};
-  if (!GetFileInformationByHandle(handle.get(), &information)) {
-    const DWORD code = lastErrorOr(ERROR_PATH_NOT_FOUND);
-    LOG_FAILED_CALL("GetFileInformationByHandle(" + folder + ")", sysErrorText(code));
-    return failed(failedStep, kStepCreateFile, code);
-  }
-  if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    QLOGF(Error, "%s is a file, not a folder", folder.c_str());
-    return failed(failedStep, kStepCreateFile, ERROR_PATH_NOT_FOUND);
-  }
-  // The name is asked too, now that the folder it names cannot change: not
-  // every system opens a link as itself.
-  const DWORD attributes = GetFileAttributesW(tstrings::toUtf16(folder).c_str());
-  const bool link =
-      (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-      (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT));
-  if (!trusted && link) {
-    QLOGF(Error, "The working folder %s is a reparse point; nothing is written through it",
-          folder.c_str());
-    return failed(failedStep, kStepCheckPath, ERROR_FILE_CORRUPT);
-  }
-  held = std::move(handle);
-  return ERROR_SUCCESS;
+  const DWORD code = HoldFolder(folder, trusted, held);
+  if (code == ERROR_SUCCESS) return code;
+  return failed(failedStep, code == ERROR_FILE_CORRUPT ? kStepCheckPath : kStepCreateFile, code);
 }
 
 // True when the open file is an ordinary file with exactly one name: not a
@@ -196,6 +162,43 @@ class DeleteOnClose {
 };
 
 }  // namespace
+
+DWORD HoldFolder(const std::string& folder, bool trusted, AutoHandle& held) {
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (trusted ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  AutoHandle handle(CreateFileW(tstrings::toUtf16(folder).c_str(), FILE_LIST_DIRECTORY,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, flags,
+                                nullptr));
+  if (!isValidHandle(handle.get())) {
+    DWORD code = lastErrorOr(ERROR_PATH_NOT_FOUND);
+    LOG_FAILED_CALL("CreateFile(" + folder + ") to hold the folder", sysErrorText(code));
+    // As creating the package in a missing folder would have failed.
+    if (code == ERROR_FILE_NOT_FOUND) code = ERROR_PATH_NOT_FOUND;
+    return code;
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(handle.get(), &information)) {
+    const DWORD code = lastErrorOr(ERROR_PATH_NOT_FOUND);
+    LOG_FAILED_CALL("GetFileInformationByHandle(" + folder + ")", sysErrorText(code));
+    return code;
+  }
+  if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    QLOGF(Error, "%s is a file, not a folder", folder.c_str());
+    return ERROR_PATH_NOT_FOUND;
+  }
+  // The name is asked too, now that the folder it names cannot change: not
+  // every system opens a link as itself.
+  const DWORD attributes = GetFileAttributesW(tstrings::toUtf16(folder).c_str());
+  const bool link =
+      (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+      (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT));
+  if (!trusted && link) {
+    QLOGF(Error, "The working folder %s is a reparse point; nothing is written through it",
+          folder.c_str());
+    return ERROR_FILE_CORRUPT;
+  }
+  held = std::move(handle);
+  return ERROR_SUCCESS;
+}
 
 void HeldFile::hold(AutoHandle handle, const std::string& path) {
   handle_ = std::move(handle);

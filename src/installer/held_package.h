@@ -52,6 +52,16 @@ class HeldFile {
   std::vector<AutoHandle> folders_;
 };
 
+// Opens `folder` for listing (so that its share mode counts against others)
+// with read and write sharing but not delete sharing and keeps it in `held`:
+// while the handle is open nobody can rename, replace or remove the folder.
+// A trusted folder is opened through a link it may be; any other is opened
+// as itself and refused when it is a reparse point. Returns 0; or, logged,
+// ERROR_FILE_CORRUPT for a refused reparse point, ERROR_PATH_NOT_FOUND when
+// it is missing or a file, else the system's code. `held` is untouched on
+// failure.
+[[nodiscard]] DWORD HoldFolder(const std::string& folder, bool trusted, AutoHandle& held);
+
 // Holds `trustedFolder` and each folder below it down to the file's own
 // (only the file's own folder when the path lies elsewhere), refusing one
 // below `trustedFolder` that is a reparse point; removes what is at `path`;

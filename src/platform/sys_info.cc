@@ -184,6 +184,11 @@ int startupOsLevel() {
   return level;
 }
 
+bool isWorkstation() {
+  initialize();
+  return recordCopy().wProductType == VER_NT_WORKSTATION;
+}
+
 std::string getOsName() {
   static const char* const kNames[][2] = {
       {"win32", "win32"},    {"winxp", "win2003"}, {"winvista", "winlong"},

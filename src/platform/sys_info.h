@@ -94,6 +94,9 @@ bool isAtLeast(DWORD major, DWORD minor);
 int getOsLevel();
 // The level taken once during static initialisation.
 int startupOsLevel();
+// The recorded product type is a workstation (not a server or domain
+// controller).
+bool isWorkstation();
 // The short name of the start-up level for the recorded product type
 // ("win7", "win2012R2", "10.0"), with "-sp<n>" for a service pack.
 std::string getOsName();

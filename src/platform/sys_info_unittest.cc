@@ -141,6 +141,7 @@ TEST(SysInfoTest, LevelAndNameFollowTheVersionAndProductType) {
     EXPECT_EQ(c.level, SysInfo::getOsLevel());
     EXPECT_EQ(c.level, SysInfo::startupOsLevel());
     EXPECT_EQ(c.name, SysInfo::getOsName());
+    EXPECT_EQ(c.productType == ws, SysInfo::isWorkstation());
     EXPECT_TRUE(SysInfo::isAtLeast(c.major, c.minor));
     EXPECT_TRUE(SysInfo::isAtLeast(c.major - 1, 9));
     EXPECT_FALSE(SysInfo::isAtLeast(c.major, c.minor + 1));

@@ -6,13 +6,19 @@
  * (UTF-8), then runs until its window closes. The window closes on
  * WM_CLOSE; built with IGNORE_CLOSE (testbrowser-stubborn.exe) it ignores
  * WM_CLOSE, so only termination ends it. With "--exit" it records its start
- * and ends at once. */
+ * and ends at once.
+ *
+ * Built with RECORD_ONLY (recordargs.exe) it stands in for any program a
+ * test wants to see started, such as msiexec.exe: it records its start and
+ * ends at once with the number in "<its own path>.exitcode" (0 without
+ * one). */
 #include <windows.h>
 
 #include <stdio.h>
 #include <string.h>
 #include <wchar.h>
 
+#ifndef RECORD_ONLY
 static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CLOSE:
@@ -28,6 +34,7 @@ static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPA
   }
   return DefWindowProcW(window, message, wParam, lParam);
 }
+#endif
 
 /* The command line without the program, as the system gives it. */
 static const wchar_t* argumentsOf(const wchar_t* line) {
@@ -68,6 +75,29 @@ static void record(void) {
   }
 }
 
+#ifdef RECORD_ONLY
+static int exitCodeToGive(void) {
+  wchar_t path[MAX_PATH + 16];
+  DWORD length = GetModuleFileNameW(NULL, path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return 0;
+  wcscat(path, L".exitcode");
+  FILE* file = _wfopen(path, L"r");
+  if (file == NULL) return 0;
+  int code = 0;
+  if (fscanf(file, "%d", &code) != 1) code = 0;
+  fclose(file);
+  return code;
+}
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR commandLine, int show) {
+  (void)instance;
+  (void)previous;
+  (void)commandLine;
+  (void)show;
+  record();
+  return exitCodeToGive();
+}
+#else
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR commandLine, int show) {
   (void)previous;
   (void)show;
@@ -92,3 +122,4 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR commandLine, i
   }
   return 0;
 }
+#endif

@@ -18,6 +18,10 @@ FAMILY = "3"
 PACKAGE = "qpk%s.msi" % VERSION
 # The 64-bit launcher runs as a 64-bit process: its working folder ends in _x64.
 WORKING_FOLDER = ["Mox", "Quor", "qpk%s_x64" % VERSION]
+# Mox and Quor hold the install flag too, which refuses the same faults of
+# theirs before the package is written. A launcher started by the development
+# kit's installer takes no flag: its extraction meets the folders itself.
+WITHOUT_FLAG = ["LAUNCHEDFROMQBT=1"]
 
 
 def remove(path):
@@ -65,10 +69,10 @@ class ExtractionTest(ScenarioTest):
     def run_launcher(self):
         return self.prefix.run(self.launcher, ["/s"])
 
-    def run_and_answer_error_box(self):
+    def run_and_answer_error_box(self, args=()):
         """Runs the launcher interactively up to its error box, presses OK;
         returns the box's text and the run's result."""
-        process = self.prefix.start(self.launcher, [])
+        process = self.prefix.start(self.launcher, list(args))
         lines = self.prefix.drive("wait=Error@60", "text=65535", "list")
         text = lines[1]
         ok = [l for l in lines if l.startswith("control ") and " class=Button " in l]
@@ -77,12 +81,13 @@ class ExtractionTest(ScenarioTest):
         self.prefix.drive("wait=Error", "click=" + button, "gone@20")
         return text, self.prefix.finish(process)
 
-    def run_silently_to_failure(self, code, step, file_size_limit=None):
+    def run_silently_to_failure(self, code, step, file_size_limit=None, args=()):
         """A silent run that fails: it ends by itself, with the code and the
         log line of the failed step and no box (a box nobody answers would
         keep it running until the harness's timeout)."""
         started = time.time()
-        result = self.prefix.run(self.launcher, ["/s"], timeout=90, file_size_limit=file_size_limit)
+        result = self.prefix.run(self.launcher, ["/s"] + list(args), timeout=90,
+                                 file_size_limit=file_size_limit)
         if code is None:  # whatever the system reports
             self.assertGreater(result.exit_code, 0, result)
             code = result.exit_code
@@ -144,18 +149,19 @@ class ExtractionTest(ScenarioTest):
                        os.path.join(self.user_data_dir(), "Mox", "Quor"))
 
         cases = [
-            ("held", held, 32, "Installer : Wrapper.CreateFile "),
-            ("not writable", folder_at_package_path, 5, "Installer : Wrapper.CreateFile "),
-            ("missing folder", file_instead_of_folder, 3, "Installer : Wrapper.CreateFile "),
-            ("link", link_in_path, 1392, "Installer : Wrapper.CheckPath "),
+            ("held", held, 32, "Installer : Wrapper.CreateFile ", []),
+            ("not writable", folder_at_package_path, 5, "Installer : Wrapper.CreateFile ", []),
+            ("missing folder", file_instead_of_folder, 3, "Installer : Wrapper.CreateFile ",
+             WITHOUT_FLAG),
+            ("link", link_in_path, 1392, "Installer : Wrapper.CheckPath ", WITHOUT_FLAG),
         ]
-        for name, arrange, code, step in cases:
+        for name, arrange, code, step, args in cases:
             with self.subTest(name):
                 for path in (os.path.join(self.user_data_dir(), "Mox"),
                              os.path.join(self.prefix.drive_c, "elsewhere"), self.prefix.log_path()):
                     remove(path)
                 holder = arrange()
-                self.run_silently_to_failure(code, step)
+                self.run_silently_to_failure(code, step, args=args)
                 if holder is not None:
                     holder.kill()
                     holder.wait()
@@ -257,7 +263,7 @@ class ExtractionTest(ScenarioTest):
         # Without the folder the system gives no low local application data
         # folder; nothing may be written relative to the drive's root.
         shutil.rmtree(self.user_data_dir())
-        text, result = self.run_and_answer_error_box()
+        text, result = self.run_and_answer_error_box(WITHOUT_FLAG)
         self.assertEqual(3, result.exit_code)
         self.assertBoxLogged(text, "Installer : Wrapper.CreateFile ", 3)
         messages = [r.message for r in self.prefix.log_records()]
@@ -273,7 +279,7 @@ class ExtractionTest(ScenarioTest):
         os.makedirs(os.path.join(self.prefix.drive_c, name))
         self.prefix.reg_add("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
                             "{A520A1A4-1780-4FF6-BD18-167343C5AF16}", "C:\\" + name, "REG_EXPAND_SZ")
-        text, result = self.run_and_answer_error_box()
+        text, result = self.run_and_answer_error_box(WITHOUT_FLAG)
         self.assertEqual(206, result.exit_code)
         self.assertBoxLogged(text, "Installer : Wrapper.CreateFile ", 206)
         path = "C:\\%s\\%s\\%s" % (name, "\\".join(WORKING_FOLDER), PACKAGE)
@@ -297,7 +303,7 @@ class ExtractionTest(ScenarioTest):
                 os.makedirs(parent, exist_ok=True)
                 os.symlink(elsewhere, os.path.join(parent, WORKING_FOLDER[depth - 1]))
 
-                text, result = self.run_and_answer_error_box()
+                text, result = self.run_and_answer_error_box(WITHOUT_FLAG)
                 self.assertEqual(1392, result.exit_code)
                 self.assertBoxLogged(text, "Installer : Wrapper.CheckPath ", 1392)
                 written = [f for _, _, files in os.walk(elsewhere) for f in files]
