@@ -1,5 +1,8 @@
 #include "core/base/log.h"
 
+#include <cstdint>
+#include <cstdio>
+
 #include <atomic>
 #include <exception>
 
@@ -84,9 +87,19 @@ void logAt(LogLevel level, unsigned line, const std::string& text, const std::st
   writeLogRecord(processLogSink(), text, static_cast<int>(level), file, line, function);
 }
 
-void logAt(LogLevel level, unsigned line, const std::ostringstream& text, const std::string& file,
-           const std::string& function) {
-  logAt(level, line, text.str(), file, function);
+LogStream& LogStream::operator<<(double number) {
+  char text[32];
+  snprintf(text, sizeof text, "%g", number);
+  text_ += text;
+  return *this;
+}
+
+LogStream& LogStream::operator<<(const void* pointer) {
+  char text[32];
+  snprintf(text, sizeof text, "0x%llx",
+           static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(pointer)));
+  text_ += text;
+  return *this;
 }
 
 void logit(const std::string& text) {

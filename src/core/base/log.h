@@ -3,8 +3,9 @@
 // with other writers denied, writing the record whole and closing it again.
 #pragma once
 
-#include <sstream>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 #include "core/base/source_location.h"
 #include "core/base/tstrings.h"
@@ -55,8 +56,6 @@ void writeLogRecord(const LogSink& sink, const std::string& message, int level,
 
 void logAt(LogLevel level, unsigned line, const std::string& text, const std::string& file,
            const std::string& function);
-void logAt(LogLevel level, unsigned line, const std::ostringstream& text, const std::string& file,
-           const std::string& function);
 
 // A bare text at INFO, positioned at "AllUtils" / "logit".
 void logit(const std::string& text);
@@ -81,6 +80,51 @@ class TraceScope {
   std::string message_;
 };
 
+// The text of a record being built, what QLOG's "<<" appends to: texts as
+// they are, numbers in decimal, bools as 1 and 0, pointers in hexadecimal.
+// (No standard stream: their locale machinery would double the program.)
+class LogStream {
+ public:
+  LogStream& operator<<(const std::string& text) {
+    text_ += text;
+    return *this;
+  }
+  LogStream& operator<<(std::string_view text) {
+    text_.append(text.data(), text.size());
+    return *this;
+  }
+  LogStream& operator<<(const char* text) {
+    text_ += text != nullptr ? text : "(null)";
+    return *this;
+  }
+  LogStream& operator<<(char c) {
+    text_ += c;
+    return *this;
+  }
+  LogStream& operator<<(bool value) {
+    text_ += value ? '1' : '0';
+    return *this;
+  }
+  template <class T, std::enable_if_t<std::is_integral<T>::value && !std::is_same<T, bool>::value &&
+                                          !std::is_same<T, char>::value,
+                                      int> = 0>
+  LogStream& operator<<(T number) {
+    text_ += std::to_string(number);
+    return *this;
+  }
+  template <class T, std::enable_if_t<std::is_enum<T>::value, int> = 0>
+  LogStream& operator<<(T value) {
+    return *this << static_cast<std::underlying_type_t<T>>(value);
+  }
+  LogStream& operator<<(double number);
+  LogStream& operator<<(const void* pointer);
+
+  const std::string& str() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
 // Builds a record with a stream and writes it when the object goes away.
 class LogMessage {
  public:
@@ -89,14 +133,14 @@ class LogMessage {
   ~LogMessage();
   LogMessage(const LogMessage&) = delete;
   LogMessage& operator=(const LogMessage&) = delete;
-  std::ostream& stream() { return stream_; }
+  LogStream& stream() { return stream_; }
 
  private:
   LogLevel level_;
   const char* file_;
   unsigned line_;
   std::string function_;
-  std::ostringstream stream_;
+  LogStream stream_;
 };
 
 // QLOG(Info) << "text " << value;  nothing is built unless the level is accepted.

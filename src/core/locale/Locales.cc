@@ -1,7 +1,5 @@
 #include "core/locale/Locales.h"
 
-#include <sstream>
-
 #include "core/base/vex_error.h"
 
 namespace {
@@ -101,6 +99,36 @@ const std::string Locale::languageTag() const {
 
 namespace locale_detail {
 
+namespace {
+
+// A language identifier in hexadecimal: digits only (an optional 0x before
+// them), nothing else around them, at most 0xFFFF.
+bool parseHexId(const std::string& text, uint16_t& value) {
+  std::size_t at = 0;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) at = 2;
+  if (at == text.size()) return false;
+  unsigned long number = 0;
+  for (; at < text.size(); ++at) {
+    const char c = text[at];
+    int digit;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else if (c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    } else {
+      return false;
+    }
+    number = number * 16 + static_cast<unsigned long>(digit);
+    if (number > 0xFFFF) return false;
+  }
+  value = static_cast<uint16_t>(number);
+  return true;
+}
+
+}  // namespace
+
 std::vector<uint16_t> parseLanguageIds(const std::string& joined) {
   std::vector<uint16_t> ids;
   if (joined.empty()) return ids;
@@ -108,10 +136,8 @@ std::vector<uint16_t> parseLanguageIds(const std::string& joined) {
   for (;;) {
     auto end = joined.find('\0', start);
     std::string piece = joined.substr(start, end == std::string::npos ? end : end - start);
-    std::istringstream in(piece);
     uint16_t value = 0;
-    in >> std::hex >> std::noskipws >> value;
-    if (piece.empty() || in.fail() || in.peek() != std::char_traits<char>::eof()) {
+    if (!parseHexId(piece, value)) {
       VEX_THROW_AS(std::runtime_error, "Cannot get langID: " + piece, "Locale::preferredLanguages");
     }
     ids.push_back(value);

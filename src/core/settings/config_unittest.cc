@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 #include "core/settings/parser.h"
@@ -97,10 +96,10 @@ TEST(ConfigTest, Equality) {
 
 TEST(SerializerTest, WritesEntriesInMapOrder) {
   const Config config = parsed("z=last\n/s\na = b = c\nempty=\n");
-  std::ostringstream out;
+  std::string out;
   PlainTextEntrySerializer serializer(out);
   serializeConfig(config, serializer);
-  EXPECT_EQ("/s\na=b = c\nempty=\nz=last\n", out.str());
+  EXPECT_EQ("/s\na=b = c\nempty=\nz=last\n", out);
   EXPECT_EQ("/s\r\na=b = c\r\nempty=\r\nz=last\r\n", configFileText(config));
   EXPECT_EQ(" ", configFileText(Config()));
 }

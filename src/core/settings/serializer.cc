@@ -1,15 +1,17 @@
 #include "core/settings/serializer.h"
 
-#include <sstream>
-
 namespace settings_impl {
 
 void PlainTextEntrySerializer::writeKey(const std::string& key) {
-  out_ << key << '\n' << std::flush;
+  out_ += key;
+  out_ += '\n';
 }
 
 void PlainTextEntrySerializer::writeEntry(const std::string& key, const std::string& value) {
-  out_ << key << '=' << value << '\n' << std::flush;
+  out_ += key;
+  out_ += '=';
+  out_ += value;
+  out_ += '\n';
 }
 
 void serializeConfig(const Config& config, IConfigEntrySerializer& serializer) {
@@ -24,10 +26,9 @@ void serializeConfig(const Config& config, IConfigEntrySerializer& serializer) {
 }
 
 std::string configFileText(const Config& config) {
-  std::ostringstream out;
-  PlainTextEntrySerializer serializer(out);
+  std::string text;
+  PlainTextEntrySerializer serializer(text);
   serializeConfig(config, serializer);
-  const std::string text = out.str();
   if (text.empty()) return " ";
   std::string bytes;
   bytes.reserve(text.size() + text.size() / 8 + 3);

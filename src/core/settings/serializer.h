@@ -1,7 +1,6 @@
 // Writing a configuration back as settings text.
 #pragma once
 
-#include <ostream>
 #include <string>
 
 #include "core/settings/config.h"
@@ -15,15 +14,15 @@ class IConfigEntrySerializer {
   virtual void writeEntry(const std::string& key, const std::string& value) = 0;
 };
 
-// "key\n" and "key=value\n", each line flushed.
+// "key\n" and "key=value\n", appended to a text.
 class PlainTextEntrySerializer : public IConfigEntrySerializer {
  public:
-  explicit PlainTextEntrySerializer(std::ostream& out) : out_(out) {}
+  explicit PlainTextEntrySerializer(std::string& out) : out_(out) {}
   void writeKey(const std::string& key) override;
   void writeEntry(const std::string& key, const std::string& value) override;
 
  private:
-  std::ostream& out_;
+  std::string& out_;
 };
 
 // Every entry in map order: writeEntry with the value's text, or writeKey
