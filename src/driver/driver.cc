@@ -149,7 +149,7 @@ class Run {
       return true;
     }
     if (test.changeDialog) {
-      std::string folder;
+      std::string folder = settings_.installDir.value_or(std::string());
       r_.ui.showChangeFolderDialog(false, folder);
       return true;
     }
@@ -241,7 +241,7 @@ class Run {
     action_.setProperty("ENDDIALOG", "0");
 
     while (changeFolder || settings_.launchedFromQbt) {
-      std::string folder;
+      std::string folder = settings_.installDir.value_or(std::string());
       const int result = r_.ui.showChangeFolderDialog(settings_.launchedFromQbt, folder);
       if (result == ui::kDialogOk) {
         installDir_ = limited(folder, kMaxFolderFromDialog);

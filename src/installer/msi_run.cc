@@ -8,6 +8,7 @@
 #include "installer/updater.h"
 #include "platform/dll.h"
 #include "platform/file_utils.h"
+#include "platform/message_pump.h"
 #include "platform/resources.h"
 #include "platform/sys_error.h"
 #include "platform/sys_info.h"
@@ -148,6 +149,9 @@ INT WINAPI CallbackTrigger::adapter(LPVOID context, UINT messageWord, LPCWSTR te
     // Nothing the handler does may reach the installer or change its course.
     LOG_CURRENT_EXCEPTION_AS("msi::`anonymous-namespace'::CallbackTrigger::adapter");
   }
+  // The installer runs on the thread that owns the progress dialog: its
+  // messages are handled here, between the installer's own.
+  dispatchPendingMessages();
   return 0;
 }
 

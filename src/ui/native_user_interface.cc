@@ -11,6 +11,7 @@
 #include "ui/messages.h"
 #include "ui/setup_progress_dialog.h"
 #include "ui/wizard_dialogs.h"
+#include "ui/wizard_look.h"
 
 namespace ui {
 namespace {
@@ -22,7 +23,10 @@ int show(const Box& box) {
 
 }  // namespace
 
-NativeUserInterface::NativeUserInterface(HINSTANCE instance) : instance_(instance) {}
+NativeUserInterface::NativeUserInterface(HINSTANCE instance) : instance_(instance) {
+  // The pages come in the user's language (or the nearest the launcher has).
+  setPageLanguage(languageId());
+}
 
 NativeUserInterface::~NativeUserInterface() = default;
 
@@ -41,7 +45,8 @@ uint16_t NativeUserInterface::languageId() { return locale_win::preferredLocale(
 bool NativeUserInterface::initializeControls() {
   INITCOMMONCONTROLSEX controls{};
   controls.dwSize = sizeof controls;
-  controls.dwICC = 0xFF;  // all the classic control classes
+  // The classic control classes and the links of the pages.
+  controls.dwICC = 0xFF | ICC_LINK_CLASS;
   return InitCommonControlsEx(&controls) != FALSE;
 }
 
@@ -57,20 +62,32 @@ void NativeUserInterface::showStepFailure(const std::string& step, unsigned code
 }
 
 int NativeUserInterface::showWelcomeDialog(bool& changeFolder) {
-  return ShowWelcomeDialog(changeFolder);
+  return ShowWelcomeDialog(instance_, changeFolder);
 }
 
 int NativeUserInterface::showChangeFolderDialog(bool hideBack, std::string& folder) {
-  return ShowChangeFolderDialog(hideBack, folder);
+  return ShowChangeFolderDialog(instance_, hideBack, folder);
 }
 
 void NativeUserInterface::openProgressDialog() {
-  progressDialog_ = std::make_unique<CSetupProgressDialog>();
-  progressDialog_->createModeless();
+  try {
+    progressDialog_ = std::make_unique<CSetupProgressDialog>(instance_);
+  } catch (...) {
+    LOG_CURRENT_EXCEPTION_AS("NativeUserInterface::openProgressDialog");
+    return;
+  }
+  if (!progressDialog_->createModeless(GetDesktopWindow())) {
+    // The installer runs without the dialog; the failure stays the last error.
+    const DWORD code = GetLastError();
+    progressDialog_.reset();
+    SetLastError(code);
+  }
 }
 
 void NativeUserInterface::hideProgressDialog() {
-  if (progressDialog_) progressDialog_->hide();
+  if (progressDialog_ && progressDialog_->hwnd() != nullptr) {
+    ShowWindow(progressDialog_->hwnd(), SW_HIDE);
+  }
 }
 
 void NativeUserInterface::closeProgressDialog() {
@@ -89,6 +106,8 @@ void NativeUserInterface::showCompletionDialogForTest(bool showVerifyPage) {
   ShowCompletionDialogAlone(showVerifyPage);
 }
 
-void NativeUserInterface::showProgressDialogForTest() { CSetupProgressDialog().showModal(); }
+void NativeUserInterface::showProgressDialogForTest() {
+  CSetupProgressDialog(instance_).showModal(GetActiveWindow());
+}
 
 }  // namespace ui

@@ -1,7 +1,211 @@
 #include "ui/setup_progress_dialog.h"
 
-// Not built yet: no window is made.
-void CSetupProgressDialog::createModeless() {}
-void CSetupProgressDialog::showModal() {}
-void CSetupProgressDialog::hide() {}
-void CSetupProgressDialog::destroy() {}
+#include <commctrl.h>
+
+#include "core/base/build_constants.h"
+#include "core/base/log.h"
+#include "core/base/tstrings.h"
+#include "core/locale/Locales.h"
+#include "core/progress/operation.h"
+#include "platform/locale_win.h"
+#include "platform/sys_info.h"
+#include "platform/tstrings_win.h"
+#include "resource_ids.h"
+
+namespace {
+
+enum RunState { kRunning = 0, kLoopEnded = 2, kStopped = 3 };
+
+constexpr COLORREF kBarColor = RGB(50, 205, 50);
+
+// <user data>\Mox\Quor\qpk<version>\QuorBanner.jpg; empty without a user
+// data folder.
+std::string makeBannerPath() {
+  std::string userData;
+  try {
+    userData =
+        SysInfo::getOsLevel() >= 2 ? SysInfo::getLocalAppDataLowDir() : SysInfo::getAppDataDir();
+  } catch (const std::exception&) {
+    return std::string();
+  }
+  return tstrings::format("%s\\Mox\\Quor\\qpk%s\\%s.jpg", userData.c_str(),
+                          build_constants::kProductVersion, "QuorBanner");
+}
+
+}  // namespace
+
+CSetupProgressDialog::CSetupProgressDialog(HINSTANCE instance)
+    : ui::Dialog(instance, IDD_SETUP_PROGRESS, ui::templateLanguage(instance, IDD_SETUP_PROGRESS)),
+      ctorThread_(ipc::Thread::getCurrent()),
+      mailbox_(progress::OperationMailbox::create(progress::kOperationMailboxName)),
+      bannerPath_(makeBannerPath()) {}
+
+CSetupProgressDialog::~CSetupProgressDialog() {
+  try {
+    stopWorker();
+  } catch (...) {
+    LOG_CURRENT_EXCEPTION_AS("CSetupProgressDialog::~CSetupProgressDialog");
+  }
+  releaseGraphics();
+}
+
+void CSetupProgressDialog::setValue(std::uint32_t v) {
+  position_ = v > kMaximum ? kMaximum : v;
+  PostMessageW(item(IDC_PROGRESS_BAR), PBM_SETPOS, position_, 0);
+}
+
+INT_PTR CSetupProgressDialog::onInitDialog() {
+  background_.reset(CreateSolidBrush(ui::kPageBackground));
+  const HWND bar = item(IDC_PROGRESS_BAR);
+  PostMessageW(bar, PBM_SETBKCOLOR, 0, RGB(255, 255, 255));
+  PostMessageW(bar, PBM_SETBARCOLOR, 0, kBarColor);
+  PostMessageW(bar, PBM_SETRANGE, 0, MAKELPARAM(0, kMaximum));
+  SetWindowLongPtrW(hwnd(), GWL_STYLE, GetWindowLongPtrW(hwnd(), GWL_STYLE) & ~WS_MAXIMIZEBOX);
+  SetWindowPos(hwnd(), nullptr, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  EnableMenuItem(GetSystemMenu(hwnd(), FALSE), SC_CLOSE, MF_GRAYED);
+  statusFont_ = ui::createDialogFont(false, 8);
+  ShowWindow(hwnd(), SW_HIDE);  // the worker shows it
+  try {
+    worker_ = ipc::Thread::start(this, false);
+  } catch (...) {
+    LOG_CURRENT_EXCEPTION_AS("CSetupProgressDialog::OnInitDialog");
+  }
+  return TRUE;
+}
+
+void CSetupProgressDialog::run() {
+  progress::SequenceRun* published = nullptr;
+  try {
+    running_ = true;
+    ShowWindowAsync(hwnd(), SW_SHOW);
+    if (SysInfo::getOsLevel() < 2) {
+      SetForegroundWindow(item(IDC_PRODUCT_PICTURE));
+    } else {
+      SetWindowPos(hwnd(), HWND_TOPMOST, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_ASYNCWINDOWPOS | SWP_NOACTIVATE);
+      SetWindowPos(hwnd(), HWND_NOTOPMOST, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_ASYNCWINDOWPOS);
+    }
+    progress::MailboxSequenceSystem system(mailbox_);
+    progress::SequenceRun sequenceRun(progress::installationSequence(), *this, system);
+    {
+      ipc::Mutex::Lock lock(conditional_);
+      runState_ = kRunning;
+      currentRun_ = published = &sequenceRun;
+      conditional_.notify(false);
+    }
+    try {
+      sequenceRun.readLoop();
+    } catch (...) {
+      ipc::Mutex::Lock lock(conditional_);
+      currentRun_ = nullptr;
+      runState_ = kLoopEnded;
+      conditional_.notify(false);
+      throw;
+    }
+    ipc::Mutex::Lock lock(conditional_);
+    currentRun_ = nullptr;
+    runState_ = kLoopEnded;
+    conditional_.notify(false);
+  } catch (...) {
+    LOG_CURRENT_EXCEPTION_AS("CSetupProgressDialog::run");
+    if (published == nullptr) {
+      // Failed before a run was published: requestStop must not wait for one.
+      ipc::Mutex::Lock lock(conditional_);
+      runState_ = kLoopEnded;
+      conditional_.notify(false);
+    }
+  }
+  // The graphics objects go at WM_DESTROY, after the window is hidden.
+  ShowWindowAsync(hwnd(), SW_HIDE);
+}
+
+void CSetupProgressDialog::requestStop() {
+  if (worker_ == ipc::Thread::kNone) return;
+  VEX_ASSERT(ipc::Thread::getCurrent() == ctorThread_);
+  {
+    ipc::Mutex::Lock lock(conditional_);
+    while (currentRun_ == nullptr && runState_ == kRunning) conditional_.wait(lock);
+    if (currentRun_ != nullptr) {
+      currentRun_->requestEnd();
+      while (currentRun_ != nullptr) conditional_.wait(lock);
+    }
+  }
+  mailbox_.write(progress::Operation(0, progress::Operation::Invalid));
+  ipc::Mutex::Lock lock(conditional_);
+  runState_ = kStopped;
+  conditional_.notify(true);
+}
+
+void CSetupProgressDialog::stopWorker() {
+  if (worker_ == ipc::Thread::kNone) return;
+  requestStop();
+  ipc::Thread::join(worker_);
+  worker_ = ipc::Thread::kNone;
+}
+
+void CSetupProgressDialog::onDestroy() {
+  try {
+    stopWorker();
+  } catch (...) {
+    LOG_CURRENT_EXCEPTION_AS("CSetupProgressDialog::OnDestroy");
+  }
+  ShowWindow(hwnd(), SW_HIDE);
+  releaseGraphics();
+}
+
+void CSetupProgressDialog::releaseGraphics() {
+  header_.release();
+  if (pictureDc_.get() != nullptr && pictureDcPrevious_ != nullptr) {
+    SelectObject(pictureDc_.get(), pictureDcPrevious_);
+  }
+  pictureDcPrevious_ = nullptr;
+  pictureDc_.reset();
+  picture_.reset();
+  statusFont_.reset();
+  background_.reset();
+}
+
+HBRUSH CSetupProgressDialog::onColor(UINT message, HDC dc, HWND control) {
+  if (message == WM_CTLCOLORDLG) return static_cast<HBRUSH>(background_.get());
+  switch (GetDlgCtrlID(control)) {
+    case IDC_WHITE_BODY:
+      return static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    case IDC_HEADER_BAND:
+      return header_.paint(instance(), control, dc);
+    case IDC_PRODUCT_PICTURE:
+      return paintPicture(control, dc);
+    case IDC_PROGRESS_STATUS:
+      SelectObject(dc, statusFont_.get());
+      SetBkMode(dc, TRANSPARENT);
+      return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+    default:
+      return static_cast<HBRUSH>(background_.get());
+  }
+}
+
+HBRUSH CSetupProgressDialog::paintPicture(HWND control, HDC dc) {
+  if (pictureDc_.get() == nullptr) {
+    picture_.reset(LoadImageW(instance(), MAKEINTRESOURCEW(IDB_PRODUCT_PICTURE), IMAGE_BITMAP, 0, 0,
+                              LR_DEFAULTCOLOR));
+    if (picture_.get() == nullptr) return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+    BITMAP info{};
+    GetObjectW(picture_.get(), sizeof info, &info);
+    pictureSize_ = {info.bmWidth, info.bmHeight};
+    pictureDc_.reset(CreateCompatibleDC(dc));
+    pictureDcPrevious_ = SelectObject(pictureDc_.get(), picture_.get());
+  }
+  RECT client{};
+  GetClientRect(control, &client);
+  int height = pictureSize_.cy;
+  int left = 0;
+  if (locale_win::preferredLocale().langId() == 0x0411) {  // Japanese
+    // Signed: a picture wider than the control starts left of it.
+    height -= 15;
+    left = (static_cast<int>(client.right - client.left) - static_cast<int>(pictureSize_.cx)) / 2;
+  }
+  StretchBlt(dc, left, 0, pictureSize_.cx, height, pictureDc_.get(), 0, 0, pictureSize_.cx,
+             pictureSize_.cy, SRCCOPY);
+  return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+}

@@ -1,10 +1,80 @@
-// The progress dialog shown while the package runs.
+// The window the user sees while the product package installs: a header
+// band, the product picture and a bar driven by the operation mailbox.
+//
+// Two threads use it. The constructing (driver) thread owns the window and
+// is blocked in the installer most of the time; the worker reads the
+// mailbox and feeds the bar. The worker touches the window only through
+// posted messages and the asynchronous forms of ShowWindow and SetWindowPos
+// (a synchronous call would wait for the blocked owner).
 #pragma once
 
-class CSetupProgressDialog {
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/ipc/runnable.h"
+#include "core/progress/operation_sequence.h"
+#include "core/progress/progress.h"
+#include "platform/ipc/conditional.h"
+#include "platform/ipc/thread.h"
+#include "platform/progress/operation_mailbox.h"
+#include "ui/window/dialog.h"
+#include "ui/wizard_look.h"
+
+class CSetupProgressDialog : public ui::Dialog,
+                             public ipc::Runnable,
+                             public progress::ProgressUpdater {
  public:
-  void createModeless();
-  void showModal();
-  void hide();
-  void destroy();
+  static constexpr std::uint32_t kMaximum = 1000;
+
+  explicit CSetupProgressDialog(HINSTANCE instance);
+  ~CSetupProgressDialog() override;
+
+  // The path the banner picture is downloaded to.
+  const std::string& bannerPath() const { return bannerPath_; }
+
+  // progress::ProgressUpdater, called by the worker's reading loop.
+  std::uint32_t value() const override { return position_; }
+  std::uint32_t maximum() const override { return kMaximum; }
+  void setValue(std::uint32_t v) override;
+  void complete() override {}
+
+  // The worker: shows the window, reads the mailbox, hides the window.
+  void run() override;
+
+  // Ends the worker's reading (constructing thread) and clears the mailbox.
+  void requestStop();
+
+  // The worker has been started and has not been joined.
+  bool hasWorker() const { return worker_ != ipc::Thread::kNone; }
+
+ protected:
+  INT_PTR onInitDialog() override;
+  HBRUSH onColor(UINT message, HDC dc, HWND control) override;
+  void onDestroy() override;
+
+ private:
+  HBRUSH paintPicture(HWND control, HDC dc);
+  void stopWorker();
+  void releaseGraphics();
+
+  const ipc::Thread ctorThread_;
+  progress::OperationMailbox mailbox_;
+  ipc::Thread::Id worker_ = ipc::Thread::kNone;
+  volatile bool running_ = false;
+  std::uint32_t position_ = 0;
+  progress::SequenceRun* currentRun_ = nullptr;
+  int runState_ = 0;  // 0 running or not started, 2 loop ended, 3 stopped
+  ipc::Conditional conditional_;
+  std::string bannerPath_;
+
+  ui::AutoBrush background_;
+  ui::AutoFont statusFont_;
+  ui::HeaderBand header_;
+  ui::AutoBitmap picture_;
+  ui::AutoMemoryDc pictureDc_;
+  HGDIOBJ pictureDcPrevious_ = nullptr;
+  SIZE pictureSize_{};
 };

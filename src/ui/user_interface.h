@@ -59,6 +59,8 @@ class UserInterface : public install_config::MessageSink {
   // out.
   virtual int showWelcomeDialog(bool& changeFolder) = 0;
   // kDialogOk with the chosen folder, kDialogCancel, kDialogBack, or -1.
+  // `folder` comes in as the configuration's INSTALLDIR (empty: the default
+  // folder under Program Files).
   virtual int showChangeFolderDialog(bool hideBack, std::string& folder) = 0;
 
   // The progress dialog while the package runs: modeless, owned by the

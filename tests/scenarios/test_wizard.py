@@ -1,0 +1,119 @@
+"""An interactive installation driven as a user would drive it: the welcome
+page, the destination folder page with Back and Next, the cancel question,
+and the progress dialog while the package installs."""
+
+import os
+import unittest
+
+from harness import BUILD_DIR, ScenarioTest
+
+RUNTIME_KEY = r"HKLM\SOFTWARE\QuorSoft\Quor Runtime Environment\9.3.0_17"
+RECORD_KEY = r"HKLM\SOFTWARE\QuorTestDouble\Product"
+WELCOME = "Quor Setup - Welcome"
+FOLDER = "Quor Setup - Destination Folder"
+PROGRESS = "Quor Setup - Progress"
+# The 32-bit view's Program Files folder, as the shipped launcher sees it.
+DEFAULT_FOLDER = "C:\\Program Files (x86)\\Quor\\qpk9.3.0_17\\"
+SCREENS = os.path.join(BUILD_DIR, "screenshots")
+
+
+def controls(lines):
+    """The "control ID class=... checked=... text=..." lines of dlgdrive's list, by id."""
+    found = {}
+    for line in lines:
+        if line.startswith("control "):
+            found[int(line.split()[1])] = line
+    return found
+
+
+class WizardTest(ScenarioTest):
+
+    def dialog_titles(self, wait_ms=2000):
+        """The titles of the visible dialogs (after a pause for one to appear)."""
+        lines = self.prefix.drive("sleep=%d" % wait_ms, "windows")
+        return [l.split(" title=", 1)[1] for l in lines
+                if l.startswith("window class=#32770 title=")]
+
+    def start(self, *args):
+        # What 64-bit Windows keeps in the 32-bit view (a prefix made by the
+        # 64-bit Wine alone has no such value there).
+        self.prefix.reg_add(r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion", "ProgramFilesDir",
+                            "C:\\Program Files (x86)", view=32)
+        return self.prefix.start(self.prefix.copy_launcher(), list(args), timeout=300)
+
+    def test_install_with_the_defaults(self):
+        process = self.start()
+        lines = self.prefix.drive("wait=%s@90" % WELCOME, "list")
+        listed = controls(lines)
+        self.assertIn("Welcome to Quor", listed[1016])
+        self.assertIn("&Install >", listed[1])
+        os.makedirs(SCREENS, exist_ok=True)
+        self.prefix.screenshot(os.path.join(SCREENS, "wizard-welcome.png"))
+        self.prefix.drive("wait=" + WELCOME, "post=1", "gone@20")
+        # The progress dialog stands while the package installs, then goes.
+        self.prefix.drive("wait=%s@60" % PROGRESS)
+        self.prefix.screenshot(os.path.join(SCREENS, "wizard-progress.png"))
+        result = self.prefix.finish(process, timeout=240)
+        self.assertNotIn(PROGRESS, self.dialog_titles(0))
+        self.assertEqual(0, result.exit_code, self.prefix.log_text())
+        self.assertEqual("21", self.prefix.reg_query(RUNTIME_KEY, "BuildNumber"))
+        # The wizard's properties reach the package.
+        self.assertEqual("1", self.prefix.reg_query(RECORD_KEY, "SKIPLICENSE"))
+        self.assertEqual("0", self.prefix.reg_query(RECORD_KEY, "PROG"))
+        self.assertEqual("0", self.prefix.reg_query(RECORD_KEY, "ENDDIALOG"))
+
+    def test_destination_folder_back_and_next(self):
+        process = self.start()
+        self.prefix.drive("wait=%s@90" % WELCOME, "click=1025", "post=1", "gone@20")
+        lines = self.prefix.drive("wait=%s@30" % FOLDER, "text=1034")
+        self.assertEqual(DEFAULT_FOLDER, lines[1])
+        self.prefix.screenshot(os.path.join(SCREENS, "wizard-folder.png"))
+        self.prefix.drive("wait=" + FOLDER, "post=1029", "gone@20")
+        # Back: the welcome page again, its box still ticked.
+        listed = controls(self.prefix.drive("wait=%s@30" % WELCOME, "list"))
+        self.assertIn("checked=1", listed[1025])
+        self.prefix.drive("wait=" + WELCOME, "post=1", "gone@20")
+        self.prefix.drive("wait=%s@30" % FOLDER, "post=1", "gone@20")
+        result = self.prefix.finish(process, timeout=240)
+        self.assertEqual(0, result.exit_code, self.prefix.log_text())
+        self.assertEqual(DEFAULT_FOLDER, self.prefix.reg_query(RECORD_KEY, "INSTALLDIR"))
+
+    def test_cancel_asks_first(self):
+        process = self.start()
+        self.prefix.drive("wait=%s@90" % WELCOME, "post=2")
+        lines = self.prefix.drive("wait=Quor Setup@20", "text=65535", "post=7", "gone@20")  # No
+        self.assertEqual("Are you sure you want to cancel Quor 9.3.0_17 installation?", lines[1])
+        self.prefix.drive("wait=" + WELCOME, "post=2")
+        self.prefix.drive("wait=Quor Setup@20", "post=6", "gone@20")  # Yes
+        result = self.prefix.finish(process)
+        self.assertEqual(0, result.exit_code)
+        self.assertEqual("decline", self.prefix.reg_query(r"HKLM\SOFTWARE\QuorSoft", "InstallStatus",
+                                                          view=32))
+        self.assertFalse(self.prefix.reg_key_exists(RUNTIME_KEY))
+        self.assertLogMessage("The user cancelled from Welcome dialog. Exit code: 0")
+
+    def test_german_system_shows_german_pages(self):
+        self.prefix.env["LANG"] = "de_DE.UTF-8"
+        process = self.start()
+        titles = self.dialog_titles(5000)
+        self.assertEqual(1, len(titles), titles)
+        self.assertNotEqual(WELCOME, titles[0])
+        listed = controls(self.prefix.drive("wait=%s@30" % titles[0], "list"))
+        self.assertNotIn("&Install >", listed[1])
+        self.assertNotIn("Welcome to Quor", listed[1016])
+        self.prefix.screenshot(os.path.join(SCREENS, "wizard-welcome-de.png"))
+        self.prefix.drive("wait=" + titles[0], "click=1025", "post=1", "gone@20")
+        folder = self.dialog_titles()
+        self.assertEqual(1, len(folder), folder)
+        self.assertNotEqual(FOLDER, folder[0])
+        self.prefix.drive("wait=" + folder[0], "post=2")
+        # The question comes in German too; Yes ends the run.
+        question = [t for t in self.dialog_titles(1000) if t != folder[0]]
+        self.assertEqual(1, len(question), question)
+        lines = self.prefix.drive("wait=" + question[0], "text=65535", "post=6", "gone@20")
+        self.assertNotIn("Are you sure", lines[1])
+        self.assertEqual(0, self.prefix.finish(process).exit_code)
+
+
+if __name__ == "__main__":
+    unittest.main()
