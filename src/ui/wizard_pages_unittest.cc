@@ -184,6 +184,26 @@ TEST_F(PagesTest, WelcomeInstallKeepsTheCheckBox) {
   }
 }
 
+TEST_F(PagesTest, LinkClicksOpenTheAddressAndThePageStays) {
+  CWelcomeDialog page(instance(), false);
+  ASSERT_TRUE(page.createModeless(nullptr));
+  for (UINT code : {static_cast<UINT>(NM_CLICK), static_cast<UINT>(NM_RETURN)}) {
+    NMLINK link{};
+    link.hdr.hwndFrom = page.item(IDC_LINK_DATA);
+    link.hdr.idFrom = IDC_LINK_DATA;
+    link.hdr.code = code;
+    // An address no browser gets: the refusal names it, so it reached the
+    // browser start.
+    wcscpy(link.item.szUrl, L"ftp://clicked.example/");
+    ScopedLogCapture log;
+    SendMessageW(page.hwnd(), WM_NOTIFY, IDC_LINK_DATA, reinterpret_cast<LPARAM>(&link));
+    EXPECT_NE(std::string::npos,
+              log.text().find("not an http or https address: 'ftp://clicked.example/'"))
+        << log.text();
+    EXPECT_NE(nullptr, page.hwnd());
+  }
+}
+
 TEST_F(PagesTest, WelcomeCancelAsksFirstAndRecordsTheDecline) {
   CWelcomeDialog page(instance(), false);
   ASSERT_TRUE(page.createModeless(nullptr));

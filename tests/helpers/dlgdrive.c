@@ -10,6 +10,9 @@
  *   close                 posts WM_CLOSE to the current window
  *   gone[@SECONDS]        waits until the current window no longer exists
  *   sleep=MILLISECONDS    waits
+ *   watchpos=ID[@SECONDS] prints "pos N" for each new position of progress bar
+ *                         ID, polled every 50 ms until the current window is
+ *                         gone (default 120 s)
  *   windows               prints the titles of all visible top-level windows
  *
  * Prints one line per result; exits with 1 at the first command that fails. */
@@ -181,6 +184,28 @@ int main(int argc, char** argv) {
       while (IsWindow(current) && (LONG)(GetTickCount() - deadline) <= 0) Sleep(50);
       ok = !IsWindow(current);
       printf(ok ? "gone\n" : "still there\n");
+    } else if (strncmp(command, "watchpos=", 9) == 0) {
+      char id[16] = {0};
+      const char* at = strchr(command + 9, '@');
+      size_t length = at ? (size_t)(at - (command + 9)) : strlen(command + 9);
+      double seconds = at ? atof(at + 1) : 120;
+      if (length < 15) memcpy(id, command + 9, length);
+      HWND bar = control(id);
+      if ((ok = bar != NULL)) {
+        DWORD deadline = GetTickCount() + (DWORD)(seconds * 1000);
+        DWORD_PTR last = (DWORD_PTR)-1;
+        while (IsWindow(current) && (LONG)(GetTickCount() - deadline) <= 0) {
+          DWORD_PTR pos = 0;
+          if (SendMessageTimeoutW(bar, 0x408 /* PBM_GETPOS */, 0, 0, SMTO_ABORTIFHUNG, 1000,
+                                  &pos) &&
+              pos != last) {
+            printf("pos %lu\n", (unsigned long)pos);
+            fflush(stdout);
+            last = pos;
+          }
+          Sleep(50);
+        }
+      }
     } else if (strncmp(command, "sleep=", 6) == 0) {
       Sleep((DWORD)atoi(command + 6));
     } else {

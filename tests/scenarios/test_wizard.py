@@ -5,7 +5,9 @@ and the progress dialog while the package installs."""
 import os
 import unittest
 
-from harness import BUILD_DIR, ScenarioTest
+import time
+
+from harness import BUILD_DIR, PACKAGES, PRODUCT_PACKAGE_ID, ScenarioTest, TOOLS
 
 RUNTIME_KEY = r"HKLM\SOFTWARE\QuorSoft\Quor Runtime Environment\9.3.0_17"
 RECORD_KEY = r"HKLM\SOFTWARE\QuorTestDouble\Product"
@@ -61,6 +63,38 @@ class WizardTest(ScenarioTest):
         self.assertEqual("1", self.prefix.reg_query(RECORD_KEY, "SKIPLICENSE"))
         self.assertEqual("0", self.prefix.reg_query(RECORD_KEY, "PROG"))
         self.assertEqual("0", self.prefix.reg_query(RECORD_KEY, "ENDDIALOG"))
+
+    def test_progress_bar_moves_forward_while_the_package_installs(self):
+        # A package whose steps take their time: the bar is seen at several
+        # positions, never going back, and the dialog repaints meanwhile.
+        launcher = self.prefix.copy_launcher()
+        self.prefix.replace_resource(launcher, "QUOR_INSTALLER", PRODUCT_PACKAGE_ID,
+                                     os.path.join(PACKAGES, "product-slow.msi"))
+        self.prefix.reg_add(r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion", "ProgramFilesDir",
+                            "C:\\Program Files (x86)", view=32)
+        process = self.prefix.start(launcher, [], timeout=300)
+        self.prefix.drive("wait=%s@90" % WELCOME, "post=1", "gone@20")
+        watcher = self.prefix.start(os.path.join(TOOLS, "dlgdrive.exe"),
+                                    ["wait=%s@60" % PROGRESS, "watchpos=4005@180"], timeout=240)
+        self.prefix.drive("wait=%s@60" % PROGRESS)
+        shots = []
+        for moment in range(3):
+            time.sleep(1.5)
+            shot = os.path.join(SCREENS, "wizard-progress-%d.png" % moment)
+            self.prefix.screenshot(shot)
+            shots.append(shot)
+        result = self.prefix.finish(process, timeout=240)
+        self.assertEqual(0, result.exit_code, self.prefix.log_text())
+        watched = self.prefix.finish(watcher)
+        positions = [int(l.split()[1]) for l in watched.stdout.splitlines() if l.startswith("pos ")]
+        self.assertEqual(sorted(positions), positions, positions)
+        self.assertGreaterEqual(len(set(p for p in positions if p > 0)), 3, positions)
+        # What the screen showed differs from moment to moment.
+        contents = set()
+        for shot in shots:
+            with open(shot, "rb") as f:
+                contents.add(f.read())
+        self.assertEqual(3, len(contents))
 
     def test_destination_folder_back_and_next(self):
         process = self.start()
