@@ -7,6 +7,7 @@
 #include "core/base/tstrings.h"
 #include "core/locale/Locales.h"
 #include "core/progress/operation.h"
+#include "platform/dll.h"
 #include "platform/locale_win.h"
 #include "platform/sys_info.h"
 #include "platform/tstrings_win.h"
@@ -30,6 +31,50 @@ std::string makeBannerPath() {
   }
   return tstrings::format("%s\\Mox\\Quor\\qpk%s\\%s.jpg", userData.c_str(),
                           build_constants::kProductVersion, "QuorBanner");
+}
+
+// The banner picture (a JPEG) through GDI+'s flat interface, from the system
+// folder: a bitmap owned by the caller, or null when GDI+ or the picture is
+// not there.
+HBITMAP loadPictureWithGdiplus(const std::string& path) {
+  struct StartupInput {
+    UINT32 version = 1;
+    void* debugEventCallback = nullptr;
+    BOOL suppressBackgroundThread = FALSE;
+    BOOL suppressExternalCodecs = FALSE;
+  };
+  using StartupFn = int WINAPI(ULONG_PTR*, const StartupInput*, void*);
+  using ShutdownFn = void WINAPI(ULONG_PTR);
+  using FromFileFn = int WINAPI(const WCHAR*, void**);
+  using ToHbitmapFn = int WINAPI(void*, HBITMAP*, DWORD);
+  using DisposeFn = int WINAPI(void*);
+  if (path.empty() ||
+      GetFileAttributesW(tstrings::toUtf16(path).c_str()) == INVALID_FILE_ATTRIBUTES) {
+    return nullptr;
+  }
+  try {
+    const Dll gdiplus = Dll::fromSystemFolder("gdiplus.dll");
+    DllFunction<StartupFn> startup(gdiplus, "GdiplusStartup");
+    DllFunction<ShutdownFn> shutdown(gdiplus, "GdiplusShutdown");
+    DllFunction<FromFileFn> fromFile(gdiplus, "GdipCreateBitmapFromFile");
+    DllFunction<ToHbitmapFn> toHbitmap(gdiplus, "GdipCreateHBITMAPFromBitmap");
+    DllFunction<DisposeFn> dispose(gdiplus, "GdipDisposeImage");
+    if (!startup || !shutdown || !fromFile || !toHbitmap || !dispose) return nullptr;
+    ULONG_PTR token = 0;
+    const StartupInput input;
+    if (startup()(&token, &input, nullptr) != 0) return nullptr;
+    HBITMAP bitmap = nullptr;
+    void* image = nullptr;
+    if (fromFile()(tstrings::toUtf16(path).c_str(), &image) == 0 && image != nullptr) {
+      if (toHbitmap()(image, &bitmap, 0xFFFFFFFF) != 0) bitmap = nullptr;
+      dispose()(image);
+    }
+    shutdown()(token);
+    return bitmap;
+  } catch (...) {
+    LOG_CURRENT_EXCEPTION_AS("CSetupProgressDialog::OnCtlColorStatic");
+    return nullptr;
+  }
 }
 
 }  // namespace
@@ -187,8 +232,12 @@ HBRUSH CSetupProgressDialog::onColor(UINT message, HDC dc, HWND control) {
 
 HBRUSH CSetupProgressDialog::paintPicture(HWND control, HDC dc) {
   if (pictureDc_.get() == nullptr) {
-    picture_.reset(LoadImageW(instance(), MAKEINTRESOURCEW(IDB_PRODUCT_PICTURE), IMAGE_BITMAP, 0, 0,
-                              LR_DEFAULTCOLOR));
+    // The banner downloaded for this run, else the launcher's own picture.
+    picture_.reset(loadPictureWithGdiplus(bannerPath_));
+    if (picture_.get() == nullptr) {
+      picture_.reset(LoadImageW(instance(), MAKEINTRESOURCEW(IDB_PRODUCT_PICTURE), IMAGE_BITMAP, 0,
+                                0, LR_DEFAULTCOLOR));
+    }
     if (picture_.get() == nullptr) return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
     BITMAP info{};
     GetObjectW(picture_.get(), sizeof info, &info);

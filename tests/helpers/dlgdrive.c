@@ -9,6 +9,9 @@
  *   settext=ID:TEXT       sets the text of control ID
  *   close                 posts WM_CLOSE to the current window
  *   gone[@SECONDS]        waits until the current window no longer exists
+ *   key=VK                posts a key press (WM_KEYDOWN, WM_KEYUP) of virtual key
+ *                         VK (decimal, 13 for Enter) to the current window, as
+ *                         the keyboard would reach a dialog
  *   sleep=MILLISECONDS    waits
  *   watchpos=ID[@SECONDS] prints "pos N" for each new position of progress bar
  *                         ID, polled every 50 ms until the current window is
@@ -184,6 +187,10 @@ int main(int argc, char** argv) {
       while (IsWindow(current) && (LONG)(GetTickCount() - deadline) <= 0) Sleep(50);
       ok = !IsWindow(current);
       printf(ok ? "gone\n" : "still there\n");
+    } else if (strncmp(command, "key=", 4) == 0) {
+      WPARAM key = (WPARAM)atoi(command + 4);
+      ok = PostMessageW(current, WM_KEYDOWN, key, 1) && PostMessageW(current, WM_KEYUP, key, 0xC0000001);
+      printf("pressed %d\n", (int)key);
     } else if (strncmp(command, "watchpos=", 9) == 0) {
       char id[16] = {0};
       const char* at = strchr(command + 9, '@');

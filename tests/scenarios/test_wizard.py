@@ -5,6 +5,7 @@ and the progress dialog while the package installs."""
 import os
 import unittest
 
+import subprocess
 import time
 
 from harness import BUILD_DIR, PACKAGES, PRODUCT_PACKAGE_ID, ScenarioTest, TOOLS
@@ -95,6 +96,50 @@ class WizardTest(ScenarioTest):
             with open(shot, "rb") as f:
                 contents.add(f.read())
         self.assertEqual(3, len(contents))
+
+    def test_enter_installs_with_the_defaults(self):
+        process = self.start()
+        self.prefix.drive("wait=%s@90" % WELCOME, "key=13", "gone@20")
+        result = self.prefix.finish(process, timeout=240)
+        self.assertEqual(0, result.exit_code, self.prefix.log_text())
+        self.assertEqual("21", self.prefix.reg_query(RUNTIME_KEY, "BuildNumber"))
+        self.assertEqual("C:\\Program Files\\Quor\\qpk-9.3.0_17\\",
+                         self.prefix.reg_query(RECORD_KEY, "INSTALLDIR"))
+
+    def test_switches_show_each_page_alone(self):
+        # Welcome and destination folder end with their buttons; the progress
+        # dialog has none and stays until the process ends.
+        for switch, title in (("TEST_WELCOME_DIALOG=1", WELCOME), ("TEST_CHANGE_DIALOG=1", FOLDER)):
+            process = self.start(switch)
+            self.prefix.drive("wait=%s@60" % title, "post=1", "gone@20")
+            self.assertEqual(0, self.prefix.finish(process).exit_code)
+        process = self.start("TEST_PROGRESS_DIALOG=1")
+        lines = self.prefix.drive("wait=%s@60" % PROGRESS, "close", "sleep=1000", "list")
+        self.assertTrue(any(l.startswith("control 4005 ") for l in lines), lines)
+        self.assertIsNone(process.poll())
+        process.kill()
+        process.wait()
+        process.output_file.close()
+
+    def test_downloaded_banner_takes_the_place_of_the_picture(self):
+        banner_dir = os.path.join(self.prefix.user_dir(), "AppData", "LocalLow", "Mox", "Quor",
+                                  "qpk9.3.0_17")
+        os.makedirs(banner_dir)
+        subprocess.run(["convert", "-size", "466x181", "xc:rgb(255,0,0)",
+                        os.path.join(banner_dir, "QuorBanner.jpg")], check=True)
+        process = self.start("TEST_PROGRESS_DIALOG=1")
+        self.prefix.drive("wait=%s@60" % PROGRESS, "sleep=1000")
+        shot = os.path.join(SCREENS, "wizard-progress-banner.png")
+        self.prefix.screenshot(shot)
+        process.kill()
+        process.wait()
+        process.output_file.close()
+        red = subprocess.run(["convert", shot, "-fuzz", "10%", "-fill", "black", "+opaque",
+                              "rgb(255,0,0)", "-fill", "white", "-opaque", "rgb(255,0,0)",
+                              "-format", "%[fx:mean]", "info:"],
+                             check=True, capture_output=True, text=True).stdout
+        # The picture covers about a tenth of the screen.
+        self.assertGreater(float(red), 0.05)
 
     def test_destination_folder_back_and_next(self):
         process = self.start()
