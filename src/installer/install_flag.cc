@@ -63,6 +63,13 @@ bool formFlagPath(std::string& path, std::vector<AutoHandle>& folders) {
   return true;
 }
 
+// formFlagPath with the log line of a failure.
+bool formFlagPathOrLog(std::string& path, std::vector<AutoHandle>& folders) {
+  if (formFlagPath(path, folders)) return true;
+  logit("Fail to get the file path for Quor install flag ");
+  return false;
+}
+
 }  // namespace
 
 bool GetInstallFlagPath(std::string& path) {
@@ -73,10 +80,7 @@ bool GetInstallFlagPath(std::string& path) {
 bool IsInstallFlagInUse() {
   std::string path;
   std::vector<AutoHandle> folders;
-  if (!formFlagPath(path, folders)) {
-    logit("Fail to get the file path for Quor install flag ");
-    return false;
-  }
+  if (!formFlagPathOrLog(path, folders)) return false;
   if (DeleteFileW(tstrings::toUtf16(path).c_str())) return false;
   const DWORD code = GetLastError();
   if (code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION ||
@@ -92,10 +96,7 @@ bool IsInstallFlagInUse() {
 bool CreateInstallFlag() {
   std::string path;
   std::vector<AutoHandle> folders;
-  if (!formFlagPath(path, folders)) {
-    logit("Fail to get the file path for Quor install flag ");
-    return false;
-  }
+  if (!formFlagPathOrLog(path, folders)) return false;
   AutoHandle flag(CreateFileW(tstrings::toUtf16(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                               nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));

@@ -202,12 +202,7 @@ void CSetupProgressDialog::onDestroy() {
 
 void CSetupProgressDialog::releaseGraphics() {
   header_.release();
-  if (pictureDc_.get() != nullptr && pictureDcPrevious_ != nullptr) {
-    SelectObject(pictureDc_.get(), pictureDcPrevious_);
-  }
-  pictureDcPrevious_ = nullptr;
-  pictureDc_.reset();
-  picture_.reset();
+  picture_.release();
   statusFont_.reset();
   background_.reset();
 }
@@ -231,30 +226,25 @@ HBRUSH CSetupProgressDialog::onColor(UINT message, HDC dc, HWND control) {
 }
 
 HBRUSH CSetupProgressDialog::paintPicture(HWND control, HDC dc) {
-  if (pictureDc_.get() == nullptr) {
+  if (!picture_.held()) {
     // The banner downloaded for this run, else the launcher's own picture.
-    picture_.reset(loadPictureWithGdiplus(bannerPath_));
-    if (picture_.get() == nullptr) {
-      picture_.reset(LoadImageW(instance(), MAKEINTRESOURCEW(IDB_PRODUCT_PICTURE), IMAGE_BITMAP, 0,
-                                0, LR_DEFAULTCOLOR));
+    HBITMAP bitmap = loadPictureWithGdiplus(bannerPath_);
+    if (bitmap == nullptr) {
+      bitmap = static_cast<HBITMAP>(LoadImageW(instance(), MAKEINTRESOURCEW(IDB_PRODUCT_PICTURE),
+                                               IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
     }
-    if (picture_.get() == nullptr) return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
-    BITMAP info{};
-    GetObjectW(picture_.get(), sizeof info, &info);
-    pictureSize_ = {info.bmWidth, info.bmHeight};
-    pictureDc_.reset(CreateCompatibleDC(dc));
-    pictureDcPrevious_ = SelectObject(pictureDc_.get(), picture_.get());
+    if (!picture_.hold(bitmap, dc)) return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
   }
   RECT client{};
   GetClientRect(control, &client);
-  int height = pictureSize_.cy;
+  const SIZE size = picture_.size();
+  int height = size.cy;
   int left = 0;
   if (locale_win::preferredLocale().langId() == 0x0411) {  // Japanese
     // Signed: a picture wider than the control starts left of it.
     height -= 15;
-    left = (static_cast<int>(client.right - client.left) - static_cast<int>(pictureSize_.cx)) / 2;
+    left = (static_cast<int>(client.right - client.left) - static_cast<int>(size.cx)) / 2;
   }
-  StretchBlt(dc, left, 0, pictureSize_.cx, height, pictureDc_.get(), 0, 0, pictureSize_.cx,
-             pictureSize_.cy, SRCCOPY);
+  picture_.draw(dc, left, 0, size.cx, height);
   return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
 }

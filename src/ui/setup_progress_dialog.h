@@ -73,8 +73,5 @@ class CSetupProgressDialog : public ui::Dialog,
   ui::AutoBrush background_;
   ui::AutoFont statusFont_;
   ui::HeaderBand header_;
-  ui::AutoBitmap picture_;
-  ui::AutoMemoryDc pictureDc_;
-  HGDIOBJ pictureDcPrevious_ = nullptr;
-  SIZE pictureSize_{};
+  ui::MemoryBitmap picture_;
 };

@@ -101,32 +101,42 @@ void bringToFront(HWND dialog, HWND button) {
   SetWindowPos(dialog, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
 }
 
-HBRUSH HeaderBand::paint(HINSTANCE instance, HWND band, HDC dc) {
-  if (memory_.get() == nullptr) {
-    bitmap_.reset(LoadImageW(instance, MAKEINTRESOURCEW(IDB_WIZARD_BANNER), IMAGE_BITMAP, 0, 0,
-                             LR_DEFAULTCOLOR));
-    if (bitmap_.get() == nullptr) {
-      LOG_LAST_ERROR("LoadImage(" + std::to_string(IDB_WIZARD_BANNER) + ")");
-      return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
-    }
-    BITMAP info{};
-    GetObjectW(bitmap_.get(), sizeof info, &info);
-    size_ = {info.bmWidth, info.bmHeight};
-    memory_.reset(CreateCompatibleDC(dc));
-    previous_ = SelectObject(memory_.get(), bitmap_.get());
-  }
-  RECT client{};
-  GetClientRect(band, &client);
-  StretchBlt(dc, 0, 0, client.right, client.bottom, memory_.get(), 0, 0, size_.cx, size_.cy,
-             SRCCOPY);
-  return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+bool MemoryBitmap::hold(HBITMAP bitmap, HDC dc) {
+  release();
+  bitmap_.reset(bitmap);
+  if (bitmap == nullptr) return false;
+  BITMAP info{};
+  GetObjectW(bitmap, sizeof info, &info);
+  size_ = {info.bmWidth, info.bmHeight};
+  memory_.reset(CreateCompatibleDC(dc));
+  previous_ = SelectObject(memory_.get(), bitmap);
+  return true;
 }
 
-void HeaderBand::release() {
+void MemoryBitmap::draw(HDC target, int left, int top, int width, int height) const {
+  StretchBlt(target, left, top, width, height, memory_.get(), 0, 0, size_.cx, size_.cy, SRCCOPY);
+}
+
+void MemoryBitmap::release() {
+  // The bitmap leaves the device context before either is deleted.
   if (memory_.get() != nullptr && previous_ != nullptr) SelectObject(memory_.get(), previous_);
   previous_ = nullptr;
   memory_.reset();
   bitmap_.reset();
+  size_ = {};
+}
+
+HBRUSH HeaderBand::paint(HINSTANCE instance, HWND band, HDC dc) {
+  if (!banner_.held()) {
+    const auto bitmap = static_cast<HBITMAP>(LoadImageW(
+        instance, MAKEINTRESOURCEW(IDB_WIZARD_BANNER), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+    if (bitmap == nullptr) LOG_LAST_ERROR("LoadImage(" + std::to_string(IDB_WIZARD_BANNER) + ")");
+    if (!banner_.hold(bitmap, dc)) return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+  }
+  RECT client{};
+  GetClientRect(band, &client);
+  banner_.draw(dc, 0, 0, client.right, client.bottom);
+  return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
 }
 
 bool clickedLink(const NMHDR& header, std::string& url) {

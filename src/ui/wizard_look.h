@@ -35,12 +35,18 @@ bool MakeLink4SysLinkCtrl(HWND control, const std::string& url);
 // window).
 void bringToFront(HWND dialog, HWND button);
 
-// The header band of a page: the banner bitmap, loaded on first use and
-// stretched over the band control.
-class HeaderBand {
+// A bitmap selected into a memory device context, ready to be drawn from.
+class MemoryBitmap {
  public:
-  // Paints the band; answers the brush for WM_CTLCOLORSTATIC.
-  HBRUSH paint(HINSTANCE instance, HWND band, HDC dc);
+  ~MemoryBitmap() { release(); }
+  // Takes `bitmap` (owned from here on, also on failure) into a memory
+  // device context compatible with `dc`; false when `bitmap` is null.
+  bool hold(HBITMAP bitmap, HDC dc);
+  bool held() const { return memory_.get() != nullptr; }
+  HDC dc() const { return memory_.get(); }
+  SIZE size() const { return size_; }
+  // Stretches the whole bitmap onto `target` at that place and size.
+  void draw(HDC target, int left, int top, int width, int height) const;
   void release();
 
  private:
@@ -48,6 +54,18 @@ class HeaderBand {
   AutoMemoryDc memory_;
   HGDIOBJ previous_ = nullptr;
   SIZE size_{};
+};
+
+// The header band of a page: the banner bitmap, loaded on first use and
+// stretched over the band control.
+class HeaderBand {
+ public:
+  // Paints the band; answers the brush for WM_CTLCOLORSTATIC.
+  HBRUSH paint(HINSTANCE instance, HWND band, HDC dc);
+  void release() { banner_.release(); }
+
+ private:
+  MemoryBitmap banner_;
 };
 
 // A URL of a link clicked on a page (NM_CLICK or NM_RETURN of a SysLink):
