@@ -23,9 +23,13 @@ int show(const Box& box) {
 
 }  // namespace
 
-NativeUserInterface::NativeUserInterface(HINSTANCE instance) : instance_(instance) {
-  // The pages come in the user's language (or the nearest the launcher has).
-  setPageLanguage(languageId());
+NativeUserInterface::NativeUserInterface(HINSTANCE instance) : instance_(instance) {}
+
+void NativeUserInterface::choosePageLanguage() {
+  // The pages come in the user's language (or the nearest the launcher
+  // has), asked when the first page is made.
+  if (!pageLanguageChosen_) setPageLanguage(languageId());
+  pageLanguageChosen_ = true;
 }
 
 NativeUserInterface::~NativeUserInterface() = default;
@@ -62,14 +66,17 @@ void NativeUserInterface::showStepFailure(const std::string& step, unsigned code
 }
 
 int NativeUserInterface::showWelcomeDialog(bool& changeFolder) {
+  choosePageLanguage();
   return ShowWelcomeDialog(instance_, changeFolder);
 }
 
 int NativeUserInterface::showChangeFolderDialog(bool hideBack, std::string& folder) {
+  choosePageLanguage();
   return ShowChangeFolderDialog(instance_, hideBack, folder);
 }
 
 void NativeUserInterface::openProgressDialog() {
+  choosePageLanguage();
   try {
     progressDialog_ = std::make_unique<CSetupProgressDialog>(instance_);
   } catch (...) {
@@ -107,6 +114,7 @@ void NativeUserInterface::showCompletionDialogForTest(bool showVerifyPage) {
 }
 
 void NativeUserInterface::showProgressDialogForTest() {
+  choosePageLanguage();
   CSetupProgressDialog(instance_).showModal(GetActiveWindow());
 }
 

@@ -38,7 +38,10 @@ class NativeUserInterface : public UserInterface {
   void showProgressDialogForTest() override;
 
  private:
+  void choosePageLanguage();
+
   HINSTANCE instance_;
+  bool pageLanguageChosen_ = false;
   bool silent_ = false;
   std::unique_ptr<CSetupProgressDialog> progressDialog_;
 };

@@ -125,9 +125,14 @@ class InstallerRunTest(ScenarioTest):
         self.prefix.replace_resource(launcher, "QUOR_INSTALLER", PRODUCT_PACKAGE_ID,
                                      os.path.join(PACKAGES, "product-reinstall.msi"))
         watcher = self.watch_mailbox(60)
-        # Started by the development kit's installer: no welcome page, an
-        # interactive run, in which the package may ask for a repeat.
-        result = self.prefix.run(launcher, ["LAUNCHEDFROMQBT=1"])
+        # Started by the development kit's installer: no welcome page but the
+        # destination folder page (without Back), an interactive run, in
+        # which the package may ask for a repeat.
+        process = self.prefix.start(launcher, ["LAUNCHEDFROMQBT=1"], timeout=300)
+        lines = self.prefix.drive("wait=Quor Setup - Destination Folder@90", "list", "post=1",
+                                  "gone@20")
+        self.assertTrue(any(l.startswith("control 1029 ") and "visible=0" in l for l in lines), lines)
+        result = self.prefix.finish(process, timeout=240)
         self.prefix.wine([os.path.join(TOOLS, "opmailbox.exe"), "post", "0", "0"])
         posted = self.posted(watcher)
         self.assertEqual(0, result.exit_code, self.prefix.log_text())
