@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Draws the two bitmaps of the setup pages and writes them as 8-bit
-palettised BMP files compressed with BI_RLE8, which keeps them small in the
-launcher's resources (LoadBitmap reads them as they are):
+"""Draws the bitmaps of the setup pages and writes them as 8-bit palettised
+BMP files compressed with BI_RLE8, which keeps them small in the launcher's
+resources (LoadBitmap reads them as they are):
 
   wizard_banner.bmp    500 x 57, the header band of every page
   product_picture.bmp  466 x 181, the picture of the progress page
+  success_mark.bmp     20 x 20, the mark beside the title of the complete page
+  incomplete_mark.bmp  32 x 32, the mark beside the title of the incomplete page
 
 Only the standard library is used. Every file written is decoded again and
 compared with the drawn pixels. Run it after changing a drawing and keep the
@@ -315,8 +317,79 @@ def product_picture():
     return canvas, palette
 
 
+def smooth(canvas, scale, colours, levels=8):
+    """The canvas drawn `scale` times larger, brought down to its size: each
+    pixel takes the average of its scale x scale block, matched to the
+    nearest of `levels` even steps between every two of `colours` (the
+    block's colours as RGB). Small marks keep round edges that way. Returns
+    the canvas and its palette, `colours` first."""
+    palette = list(colours)
+    for a in range(len(colours)):
+        for b in range(a + 1, len(colours)):
+            for step in range(1, levels - 1):
+                shade = mix(colours[a], colours[b], step / (levels - 1))
+                if shade not in palette:
+                    palette.append(shade)
+    width, height = canvas.width // scale, canvas.height // scale
+    small = Canvas(width, height)
+    cache = {}
+    for y in range(height):
+        for x in range(width):
+            counts = {}
+            for row in canvas.rows[y * scale:(y + 1) * scale]:
+                for index in row[x * scale:(x + 1) * scale]:
+                    counts[index] = counts.get(index, 0) + 1
+            key = tuple(sorted(counts.items()))
+            if key not in cache:
+                total = scale * scale
+                average = [sum(colours[i][c] * n for i, n in counts.items()) / total
+                           for c in range(3)]
+                cache[key] = min(range(len(palette)), key=lambda n: sum(
+                    (palette[n][c] - average[c]) ** 2 for c in range(3)))
+            small.rows[y][x] = cache[key]
+    return small, palette
+
+
+def success_mark():
+    """A green disc with a white check mark, on the pages' background."""
+    scale = 8
+    size = 20 * scale
+    canvas = Canvas(size, size)
+    centre = size / 2
+    canvas.ellipse(centre, centre, 9.5 * scale, 9.5 * scale, 1)
+    canvas.thick_line(5.2 * scale, 10.4 * scale, 8.6 * scale, 13.8 * scale, 2.4 * scale, 2)
+    canvas.thick_line(7.8 * scale, 13.9 * scale, 14.9 * scale, 6.3 * scale, 2.4 * scale, 2)
+    canvas.ellipse(8.3 * scale, 13.6 * scale, 1.2 * scale, 1.2 * scale, 2)
+    return smooth(canvas, scale, [(231, 229, 213), (46, 160, 67), (255, 255, 255)])
+
+
+def incomplete_mark():
+    """An amber warning triangle with a dark exclamation mark, on the pages'
+    background."""
+    scale = 8
+    size = 32 * scale
+    canvas = Canvas(size, size)
+    s = scale
+    # The triangle, its corners rounded by strokes along its edges.
+    corners = [(16 * s, 3.5 * s), (29.5 * s, 27.5 * s), (2.5 * s, 27.5 * s)]
+    canvas.polygon(corners, 1)
+    for n, (x0, y0) in enumerate(corners):
+        x1, y1 = corners[(n + 1) % 3]
+        canvas.thick_line(x0, y0, x1, y1, 3 * s, 1)
+    for x, y in corners:
+        canvas.ellipse(x, y, 1.5 * s, 1.5 * s, 1)
+    # The exclamation mark: a tapering bar and a dot.
+    canvas.polygon([(14.4 * s, 10.5 * s), (17.6 * s, 10.5 * s), (16.9 * s, 20.5 * s),
+                    (15.1 * s, 20.5 * s)], 2)
+    canvas.ellipse(16 * s, 10.6 * s, 1.6 * s, 0.9 * s, 2)
+    canvas.ellipse(16 * s, 24 * s, 1.7 * s, 1.7 * s, 2)
+    return smooth(canvas, scale, [(231, 229, 213), (245, 166, 35), (70, 45, 10)])
+
+
 def main():
-    for name, draw in (("wizard_banner.bmp", banner), ("product_picture.bmp", product_picture)):
+    for name, draw in (("wizard_banner.bmp", banner), ("product_picture.bmp", product_picture),
+                       ("success_mark.bmp", success_mark),
+                       ("incomplete_mark.bmp", incomplete_mark)):
         canvas, palette = draw()
         data = bmp_file(canvas, palette)
         check_bmp(data, canvas, palette)

@@ -102,15 +102,21 @@ void NativeUserInterface::closeProgressDialog() {
   progressDialog_.reset();
 }
 
-void NativeUserInterface::showIncompleteDialog(int exitCode) { ShowIncompleteDialog(exitCode); }
+void NativeUserInterface::showIncompleteDialog(int exitCode) {
+  choosePageLanguage();
+  ShowIncompleteDialog(instance_, exitCode);
+}
 
 void NativeUserInterface::finishWithSecurityPrompts(const Completion& completion) {
-  FinishUIInstallationWithSecurityPrompts(completion.installDir, completion.showVerifyPage,
-                                          completion.medToHigh, completion.method);
+  choosePageLanguage();
+  FinishUIInstallationWithSecurityPrompts(instance_, completion.installDir,
+                                          completion.showVerifyPage, completion.medToHigh,
+                                          completion.method);
 }
 
 void NativeUserInterface::showCompletionDialogForTest(bool showVerifyPage) {
-  ShowCompletionDialogAlone(showVerifyPage);
+  choosePageLanguage();
+  ShowCompletionDialogAlone(instance_, showVerifyPage);
 }
 
 void NativeUserInterface::showProgressDialogForTest() {

@@ -23,6 +23,7 @@
 #include "support/launcher_module.h"
 #include "support/log_capture.h"
 #include "support/scratch_registry.h"
+#include "ui/completion_dialogs.h"
 #include "ui/setup_progress_dialog.h"
 #include "ui/wizard_dialogs.h"
 #include "ui/wizard_look.h"
@@ -407,14 +408,19 @@ std::vector<std::string> textProblems(HWND page) {
 TEST_F(PagesTest, EveryPageInEveryLanguageFitsItsTexts) {
   for (const Language& language : kLanguages) {
     SCOPED_TRACE(language.name);
-    for (int id : {IDD_WELCOME, IDD_WELCOME_UPDATE, IDD_CHANGE_FOLDER, IDD_SETUP_PROGRESS}) {
+    for (int id : {IDD_WELCOME, IDD_WELCOME_UPDATE, IDD_CHANGE_FOLDER, IDD_SETUP_PROGRESS,
+                   IDD_SETUP_COMPLETE, IDD_SETUP_INCOMPLETE, IDD_PLUGIN_DISABLED,
+                   IDD_RESTORE_SECURITY_PROMPTS}) {
       EXPECT_NE(nullptr, FindResourceExW(module_, MAKEINTRESOURCEW(5), MAKEINTRESOURCEW(id),
                                          language.resource))
           << "template " << id;
     }
     // Every string the pages use, in the table of this language.
-    for (unsigned id : {IDS_LICENSE_URL, IDS_DATA_URL, IDS_WELCOME_TITLE, IDS_WELCOME_TEXT,
-                        IDS_CANCEL_QUESTION, IDS_SETUP_CAPTION, IDS_BROWSE_FOLDER_TITLE}) {
+    for (unsigned id :
+         {IDS_LICENSE_URL, IDS_DATA_URL, IDS_WELCOME_TITLE, IDS_WELCOME_TEXT, IDS_CANCEL_QUESTION,
+          IDS_SETUP_CAPTION, IDS_BROWSE_FOLDER_TITLE, IDS_COMPLETE_TITLE, IDS_RESTART_CAPTION,
+          IDS_RESTART_QUESTION, IDS_UPDATE_SETTINGS_URL, IDS_HELP_CENTER_URL, IDS_ERROR_CODE,
+          IDS_RESTORE_PROMPTS_URL}) {
       const HRSRC block = FindResourceExW(module_, MAKEINTRESOURCEW(6),
                                           MAKEINTRESOURCEW(id / 16 + 1), language.resource);
       EXPECT_NE(nullptr, block) << "string " << id;
@@ -428,6 +434,16 @@ TEST_F(PagesTest, EveryPageInEveryLanguageFitsItsTexts) {
         std::string("C:\\Program Files (x86)\\Quor\\qpk") + build_constants::kProductVersion + "\\";
     list.push_back(std::make_unique<CChangeFolder>(instance(), folder, false));
     list.push_back(std::make_unique<CSetupProgressDialog>(instance()));
+    // The pages after the run, with every optional part shown.
+    SetupCompleteData everything;
+    everything.hasPreviousPane = everything.showVerifyText = everything.showSecurityText =
+        everything.offerBrowserRestart = true;
+    RestoreChoice choice;
+    choice.hasPreviousPane = true;
+    list.push_back(std::make_unique<CSetupComplete>(instance(), everything));
+    list.push_back(std::make_unique<CSetupCompleteError>(instance(), 1603));
+    list.push_back(std::make_unique<CQuorPluginDialog>(instance()));
+    list.push_back(std::make_unique<CRestoreSecurityDialog>(instance(), choice));
     for (auto& page : list) {
       ASSERT_TRUE(page->createModeless(nullptr));
       const std::wstring caption = windowText(page->hwnd());

@@ -149,6 +149,12 @@ class LogMessage {
   } else                                  \
     ::LogMessage(::LogLevel::level, __FILE__, __LINE__, QUOR_FUNCTION).stream()
 
+// QLOG with a function name fixed by the caller.
+#define QLOG_AS(level, function)          \
+  if (!::logAccepts(::LogLevel::level)) { \
+  } else                                  \
+    ::LogMessage(::LogLevel::level, __FILE__, __LINE__, (function)).stream()
+
 // QLOGF(Error, "Fail to set installation flag, ErrorCode is %d", code);
 #define QLOGF(level, ...)                                                             \
   do {                                                                                \
