@@ -1,6 +1,7 @@
 // showpage.exe LAUNCHER PAGE LANGID READYFILE
 //
-// Shows one native page of a launcher (welcome, update, folder, progress)
+// Shows one native page of a launcher (welcome, update, folder, progress,
+// complete, incomplete, plugin, restore)
 // in the language LANGID (hexadecimal, e.g. 0407), as the launcher shows it,
 // writes READYFILE once the page is on the screen, and keeps it there until
 // it is closed (or 60 s have passed). For the screenshots of every page in
@@ -18,6 +19,7 @@
 #include "platform/message_pump.h"
 #include "platform/tstrings_win.h"
 #include "resource_ids.h"
+#include "ui/completion_dialogs.h"
 #include "ui/setup_progress_dialog.h"
 #include "ui/wizard_dialogs.h"
 #include "ui/wizard_look.h"
@@ -44,6 +46,11 @@ int wmain(int argc, wchar_t** argv) {
   ui::setPageLanguage(static_cast<LANGID>(wcstoul(argv[3], nullptr, 16)));
   const std::wstring page = argv[2];
   std::unique_ptr<ui::Dialog> dialog;
+  // The completion page with the restart offer and the security sentence.
+  ui::SetupCompleteData complete;
+  complete.hasPreviousPane = complete.showSecurityText = complete.offerBrowserRestart = true;
+  ui::RestoreChoice restore;
+  restore.hasPreviousPane = true;
   if (page == L"welcome") {
     dialog = std::make_unique<ui::CWelcomeDialog>(instance, false);
   } else if (page == L"update") {
@@ -53,6 +60,14 @@ int wmain(int argc, wchar_t** argv) {
         instance, "C:\\Program Files (x86)\\Quor\\qpk9.3.0_17\\", false);
   } else if (page == L"progress") {
     dialog = std::make_unique<CSetupProgressDialog>(instance);
+  } else if (page == L"complete") {
+    dialog = std::make_unique<ui::CSetupComplete>(instance, complete);
+  } else if (page == L"incomplete") {
+    dialog = std::make_unique<ui::CSetupCompleteError>(instance, 1603);
+  } else if (page == L"plugin") {
+    dialog = std::make_unique<ui::CQuorPluginDialog>(instance);
+  } else if (page == L"restore") {
+    dialog = std::make_unique<ui::CRestoreSecurityDialog>(instance, restore);
   } else {
     std::fprintf(stderr, "unknown page\n");
     return 2;
