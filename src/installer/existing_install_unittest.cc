@@ -20,20 +20,13 @@ namespace {
 class ProductKeyTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(scratch_.root(), scratch_.path().c_str(), 0,
-                                           KEY_ALL_ACCESS, &machine_));
-    ASSERT_EQ(ERROR_SUCCESS, RegOverridePredefKey(HKEY_LOCAL_MACHINE, machine_));
+    machine_ = scratch_.machine();
     // The redirection is in force: what goes to HKLM lands in the scratch key.
     HKEY probe = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_LOCAL_MACHINE, "QuorProbe", &probe));
     RegCloseKey(probe);
     ASSERT_TRUE(hasKey("QuorProbe"));
   }
-  void TearDown() override {
-    RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
-    RegCloseKey(machine_);
-  }
-
   void setString(const char* name, const char* value, DWORD type = REG_SZ) {
     setStringIn("SOFTWARE\\QuorSoft", name, value, type);
   }
@@ -62,7 +55,7 @@ class ProductKeyTest : public testing::Test {
     return true;
   }
 
-  test_support::ScratchRegistryKey scratch_;
+  test_support::ScopedScratchMachine scratch_;
   HKEY machine_ = nullptr;
 };
 

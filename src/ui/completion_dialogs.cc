@@ -67,11 +67,7 @@ void CompletionPage::removeMaximizeAndClose() {
 }
 
 bool CompletionPage::onNotify(const NMHDR& header, LRESULT& result) {
-  std::string url;
-  if (!clickedLink(header, url)) return false;
-  browsers::launchDefault(url);
-  result = 0;
-  return true;
+  return openClickedLink(header, result);
 }
 
 HBRUSH CompletionPage::sharedColor(HDC dc, HWND control, int id) {

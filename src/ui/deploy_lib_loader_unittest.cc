@@ -21,21 +21,14 @@ class DeployLibLoaderTest : public testing::Test {
   void SetUp() override {
     bin_ = home_.path() + "\\bin";
     ASSERT_TRUE(CreateDirectoryW(tstrings::toUtf16(bin_).c_str(), nullptr));
-    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(scratch_.root(), scratch_.path().c_str(), 0,
-                                           KEY_ALL_ACCESS, &machine_));
-    ASSERT_EQ(ERROR_SUCCESS, RegOverridePredefKey(HKEY_LOCAL_MACHINE, machine_));
-  }
-  void TearDown() override {
-    RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
-    RegCloseKey(machine_);
   }
   void installDouble() {
     ASSERT_TRUE(CopyFileW(tstrings::toUtf16(QUOR_DEPLOY_DOUBLE).c_str(),
                           tstrings::toUtf16(bin_ + "\\deploy.dll").c_str(), FALSE));
   }
   void answer(const char* name, DWORD value) {
-    ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueA(machine_, "SOFTWARE\\QuorTestDouble\\Deploy", name,
-                                             REG_DWORD, &value, sizeof value));
+    ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueA(machine_.machine(), "SOFTWARE\\QuorTestDouble\\Deploy",
+                                             name, REG_DWORD, &value, sizeof value));
   }
   std::string requests() {
     const std::string path = bin_ + "\\deploy.dll.requests";
@@ -44,8 +37,7 @@ class DeployLibLoaderTest : public testing::Test {
 
   test_support::ScopedTempDir home_;
   std::string bin_;
-  test_support::ScratchRegistryKey scratch_;
-  HKEY machine_ = nullptr;
+  test_support::ScopedScratchMachine machine_;
 };
 
 TEST_F(DeployLibLoaderTest, LibraryThatCannotBeUsedIsAnErrorWithItsText) {

@@ -114,11 +114,7 @@ bool CWelcomeDialog::onCommand(int id, int, HWND) {
 }
 
 bool CWelcomeDialog::onNotify(const NMHDR& header, LRESULT& result) {
-  std::string url;
-  if (!clickedLink(header, url)) return false;
-  browsers::launchDefault(url);
-  result = 0;
-  return true;
+  return openClickedLink(header, result);
 }
 
 HBRUSH CWelcomeDialog::onColor(UINT message, HDC dc, HWND control) {

@@ -4,6 +4,7 @@
 
 #include "core/base/log.h"
 #include "core/base/tstrings.h"
+#include "platform/browsers.h"
 #include "platform/resources.h"
 #include "platform/sys_error.h"
 #include "platform/sys_info.h"
@@ -137,6 +138,14 @@ HBRUSH HeaderBand::paint(HINSTANCE instance, HWND band, HDC dc) {
   GetClientRect(band, &client);
   banner_.draw(dc, 0, 0, client.right, client.bottom);
   return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+}
+
+bool openClickedLink(const NMHDR& header, LRESULT& result) {
+  std::string url;
+  if (!clickedLink(header, url)) return false;
+  browsers::launchDefault(url);
+  result = 0;
+  return true;
 }
 
 bool clickedLink(const NMHDR& header, std::string& url) {

@@ -68,6 +68,10 @@ class HeaderBand {
   MemoryBitmap banner_;
 };
 
+// Opens the link a page's WM_NOTIFY reports clicked in the default browser:
+// true (with the notification's answer in `result`) when it was one.
+bool openClickedLink(const NMHDR& header, LRESULT& result);
+
 // A URL of a link clicked on a page (NM_CLICK or NM_RETURN of a SysLink):
 // true with the URL in UTF-8.
 bool clickedLink(const NMHDR& header, std::string& url);

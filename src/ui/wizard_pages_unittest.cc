@@ -156,17 +156,11 @@ class PagesTest : public test_support::LauncherModuleTest {
     LauncherModuleTest::SetUp();
     INITCOMMONCONTROLSEX controls{sizeof controls, 0xFF | ICC_LINK_CLASS};
     InitCommonControlsEx(&controls);
-    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(scratch_.root(), scratch_.path().c_str(), 0,
-                                           KEY_ALL_ACCESS, &machine_));
-    ASSERT_EQ(ERROR_SUCCESS, RegOverridePredefKey(HKEY_LOCAL_MACHINE, machine_));
-  }
-  void TearDown() override {
-    RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
-    RegCloseKey(machine_);
+    machine_ = scratch_.machine();
   }
   HINSTANCE instance() const { return reinterpret_cast<HINSTANCE>(module_); }
 
-  test_support::ScratchRegistryKey scratch_;
+  test_support::ScopedScratchMachine scratch_;
   HKEY machine_ = nullptr;
 };
 

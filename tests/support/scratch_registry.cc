@@ -1,5 +1,7 @@
 #include "support/scratch_registry.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <stdexcept>
 
@@ -35,5 +37,18 @@ ScratchRegistryKey::ScratchRegistryKey(HKEY root, REGSAM view) : root_(root), vi
 }
 
 ScratchRegistryKey::~ScratchRegistryKey() { deleteRegistryTree(root_, path_, view_); }
+
+ScopedScratchMachine::ScopedScratchMachine() {
+  if (RegOpenKeyExA(scratch_.root(), scratch_.path().c_str(), 0, KEY_ALL_ACCESS, &machine_) !=
+          ERROR_SUCCESS ||
+      RegOverridePredefKey(HKEY_LOCAL_MACHINE, machine_) != ERROR_SUCCESS) {
+    ADD_FAILURE() << "cannot point HKEY_LOCAL_MACHINE at " << scratch_.path();
+  }
+}
+
+ScopedScratchMachine::~ScopedScratchMachine() {
+  RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+  if (machine_ != nullptr) RegCloseKey(machine_);
+}
 
 }  // namespace test_support

@@ -26,6 +26,23 @@ class ScratchRegistryKey {
   std::string path_;
 };
 
+// Points HKEY_LOCAL_MACHINE of this process (every view of it) at a scratch
+// key of its own while it lives, so that a test's machine-wide values do not
+// meet those of other test programs in the shared prefix.
+class ScopedScratchMachine {
+ public:
+  ScopedScratchMachine();
+  ~ScopedScratchMachine();
+  ScopedScratchMachine(const ScopedScratchMachine&) = delete;
+  ScopedScratchMachine& operator=(const ScopedScratchMachine&) = delete;
+  // The scratch key standing for HKEY_LOCAL_MACHINE.
+  HKEY machine() const { return machine_; }
+
+ private:
+  ScratchRegistryKey scratch_;
+  HKEY machine_ = nullptr;
+};
+
 // Deletes a key and everything below it in a view; true when it is gone.
 bool deleteRegistryTree(HKEY root, const std::string& path, REGSAM view);
 
