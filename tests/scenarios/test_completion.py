@@ -8,7 +8,8 @@ after a failure."""
 import os
 import unittest
 
-from harness import BUILD_DIR, PACKAGES, PRODUCT_PACKAGE_ID, ScenarioTest
+from harness import BUILD_DIR, PACKAGES, PRODUCT_PACKAGE_ID, Answer, ScriptedServer
+from test_browsers import DEFAULT, HTML_ASSOCIATION, VERIFY, BrowserScenario
 
 WELCOME = "Quor Setup - Welcome"
 COMPLETE = "Quor Setup - Complete"
@@ -19,13 +20,14 @@ RESTART = "Quor Setup - Restart Browser"
 DEPLOY_KEY = r"HKLM\SOFTWARE\QuorTestDouble\Deploy"
 REQUESTS = r"C:\Program Files\Quor\qpk-9.3.0_17\bin\deploy.dll.requests"
 SCREENS = os.path.join(BUILD_DIR, "screenshots")
+SERVICES_KEY = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\QuorSoft\\Quor Setup\\Services"
 
 
 def controls(lines):
     return {int(l.split()[1]): l for l in lines if l.startswith("control ")}
 
 
-class CompletionTest(ScenarioTest):
+class CompletionTest(BrowserScenario):
 
     def install(self, launcher=None):
         """Starts an interactive run and presses Install on the welcome page."""
@@ -108,6 +110,22 @@ class CompletionTest(ScenarioTest):
         self.assertIn("Restart browser to complete installation.", lines[1])
         self.assertEqual(0, self.prefix.finish(process).exit_code)
         self.assertIsNone(self.prefix.reg_query(r"HKLM\SOFTWARE\QuorSoft", "IERESTART"))
+
+    def test_verification_page_opens_in_the_default_browser(self):
+        # The completion page alone (the test switch), on a machine that
+        # answers the connectivity check: Close opens the verification page.
+        self.install_browser(DEFAULT)
+        self.prefix.reg_import(HTML_ASSOCIATION)
+        self.prefix.trust_test_ca()
+        with ScriptedServer({"/": Answer(200)}) as server:
+            self.prefix.reg_import('[%s]\n"ConnectivityCheckURL"="%s"\n' % (SERVICES_KEY, server.url("/")))
+            process = self.prefix.start(self.prefix.copy_launcher(), ["TEST_FINAL_DIALOG=1"])
+            listed = self.page(COMPLETE)
+            self.assertIn("visible=1", listed[3039])
+            self.prefix.drive("wait=" + COMPLETE, "post=2", "gone@20")
+            self.assertEqual(0, self.prefix.finish(process).exit_code)
+        self.assertEqual('"%s"' % VERIFY, self.wait_for_starts(DEFAULT)[0]["args"])
+        self.assertLogMessage("Verify page will be displayed, so show text")
 
     def test_failed_installation_ends_on_the_incomplete_page(self):
         launcher = self.prefix.copy_launcher()
