@@ -29,6 +29,10 @@ def controls(lines):
 
 class CompletionTest(BrowserScenario):
 
+    def setUp(self):
+        super().setUp()
+        os.makedirs(SCREENS, exist_ok=True)
+
     def install(self, launcher=None):
         """Starts an interactive run and presses Install on the welcome page."""
         launcher = launcher or self.prefix.copy_launcher()
@@ -53,7 +57,6 @@ class CompletionTest(BrowserScenario):
         self.assertIn("visible=0", listed[1029])  # no page before it
         self.assertIn("visible=0", listed[3039])  # the 64-bit launcher opens no verify page
         self.assertIn("visible=0", listed[3044])  # no restart requested
-        os.makedirs(SCREENS, exist_ok=True)
         self.prefix.screenshot(os.path.join(SCREENS, "completion.png"))
         self.prefix.drive("wait=" + COMPLETE, "post=2", "gone@20")
         self.assertEqual(0, self.prefix.finish(process).exit_code)

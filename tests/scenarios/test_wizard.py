@@ -31,11 +31,19 @@ def controls(lines):
 
 class WizardTest(ScenarioTest):
 
+    def setUp(self):
+        super().setUp()
+        os.makedirs(SCREENS, exist_ok=True)
+
     def dialog_titles(self, wait_ms=2000):
         """The titles of the visible dialogs (after a pause for one to appear)."""
         lines = self.prefix.drive("sleep=%d" % wait_ms, "windows")
         return [l.split(" title=", 1)[1] for l in lines
                 if l.startswith("window class=#32770 title=")]
+
+    def close_completion_page(self):
+        """Closes the page an installation ends on."""
+        self.prefix.drive("wait=Quor Setup - Complete@180", "post=2", "gone@20")
 
     def start(self, *args):
         # What 64-bit Windows keeps in the 32-bit view (a prefix made by the
@@ -50,12 +58,12 @@ class WizardTest(ScenarioTest):
         listed = controls(lines)
         self.assertIn("Welcome to Quor", listed[1016])
         self.assertIn("&Install >", listed[1])
-        os.makedirs(SCREENS, exist_ok=True)
         self.prefix.screenshot(os.path.join(SCREENS, "wizard-welcome.png"))
         self.prefix.drive("wait=" + WELCOME, "post=1", "gone@20")
         # The progress dialog stands while the package installs, then goes.
         self.prefix.drive("wait=%s@60" % PROGRESS)
         self.prefix.screenshot(os.path.join(SCREENS, "wizard-progress.png"))
+        self.close_completion_page()
         result = self.prefix.finish(process, timeout=240)
         self.assertNotIn(PROGRESS, self.dialog_titles(0))
         self.assertEqual(0, result.exit_code, self.prefix.log_text())
@@ -84,6 +92,7 @@ class WizardTest(ScenarioTest):
             shot = os.path.join(SCREENS, "wizard-progress-%d.png" % moment)
             self.prefix.screenshot(shot)
             shots.append(shot)
+        self.close_completion_page()
         result = self.prefix.finish(process, timeout=240)
         self.assertEqual(0, result.exit_code, self.prefix.log_text())
         watched = self.prefix.finish(watcher)
@@ -100,6 +109,7 @@ class WizardTest(ScenarioTest):
     def test_enter_installs_with_the_defaults(self):
         process = self.start()
         self.prefix.drive("wait=%s@90" % WELCOME, "key=13", "gone@20")
+        self.close_completion_page()
         result = self.prefix.finish(process, timeout=240)
         self.assertEqual(0, result.exit_code, self.prefix.log_text())
         self.assertEqual("21", self.prefix.reg_query(RUNTIME_KEY, "BuildNumber"))
@@ -153,6 +163,7 @@ class WizardTest(ScenarioTest):
         self.assertIn("checked=1", listed[1025])
         self.prefix.drive("wait=" + WELCOME, "post=1", "gone@20")
         self.prefix.drive("wait=%s@30" % FOLDER, "post=1", "gone@20")
+        self.close_completion_page()
         result = self.prefix.finish(process, timeout=240)
         self.assertEqual(0, result.exit_code, self.prefix.log_text())
         self.assertEqual(DEFAULT_FOLDER, self.prefix.reg_query(RECORD_KEY, "INSTALLDIR"))
