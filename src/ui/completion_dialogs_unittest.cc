@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/log_capture.h"
+#include "support/scratch_registry.h"
 
 namespace ui {
 namespace {
@@ -57,6 +58,38 @@ TEST(ShowDialogsTest, PanesFollowNextBackAndClose) {
     EXPECT_EQ(c.shown, shown) << c.name;
     EXPECT_TRUE(log.contains("ShowDialogs: pane index is 0")) << c.name;
   }
+}
+
+TEST(ProcessSetupCompleteDataTest, BrowserIdChoosesTheBrowserWithoutRegardToCase) {
+  // A machine without browser registrations: each start fails in its own
+  // words, which tell which browser was chosen.
+  test_support::ScopedScratchMachine machine;
+  const struct {
+    const char* id;
+    const char* logged;  // a line of the chosen browser's start
+  } cases[] = {
+      {"QCHROME", "LaunchChrome(): Failed to find Chrome.exe path"},
+      {"qchrome", "LaunchChrome(): Failed to find Chrome.exe path"},
+      {"QCab", "Restart IE"},
+  };
+  SetupCompleteData data;
+  data.showVerifyText = true;
+  for (const auto& c : cases) {
+    test_support::ScopedLogCapture log;
+    ProcessSetupCompleteData(data, c.id);
+    EXPECT_NE(std::string::npos, log.text().find(c.logged)) << c.id << log.text();
+  }
+  // Firefox without a registration starts nothing, and no other browser.
+  test_support::ScopedLogCapture log;
+  ProcessSetupCompleteData(data, "qXPI");
+  EXPECT_EQ(std::string::npos, log.text().find("LaunchChrome")) << log.text();
+  EXPECT_EQ(std::string::npos, log.text().find("Restart IE")) << log.text();
+  EXPECT_EQ(std::string::npos, log.text().find("launchDefault")) << log.text();
+  // Without the verify text no browser is started at all.
+  data.showVerifyText = false;
+  test_support::ScopedLogCapture none;
+  ProcessSetupCompleteData(data, "qchrome");
+  EXPECT_EQ(std::string::npos, none.text().find("LaunchChrome")) << none.text();
 }
 
 }  // namespace
