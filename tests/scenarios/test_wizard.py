@@ -89,7 +89,8 @@ class WizardTest(ScenarioTest):
         shots = []
         for moment in range(3):
             time.sleep(1.5)
-            shot = os.path.join(SCREENS, "wizard-progress-%d.png" % moment)
+            # Kept in the prefix: runs side by side must not share the files.
+            shot = os.path.join(self.prefix.path, "progress-%d.png" % moment)
             self.prefix.screenshot(shot)
             shots.append(shot)
         self.close_completion_page()
@@ -139,7 +140,7 @@ class WizardTest(ScenarioTest):
                         os.path.join(banner_dir, "QuorBanner.jpg")], check=True)
         process = self.start("TEST_PROGRESS_DIALOG=1")
         self.prefix.drive("wait=%s@60" % PROGRESS, "sleep=1000")
-        shot = os.path.join(SCREENS, "wizard-progress-banner.png")
+        shot = os.path.join(self.prefix.path, "progress-banner.png")
         self.prefix.screenshot(shot)
         process.kill()
         process.wait()
