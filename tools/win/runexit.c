@@ -46,8 +46,22 @@ int main(void) {
   PROCESS_INFORMATION info;
   ZeroMemory(&startup, sizeof startup);
   startup.cb = sizeof startup;
-  if (!CreateProcessW(NULL, commandLine, NULL, NULL, FALSE, 0, NULL, NULL, &startup, &info)) {
-    fprintf(stderr, "runexit: cannot start %ls: error %lu\n", rest, GetLastError());
+  /* Wine now and then fails a start under load with ERROR_INTERNAL_ERROR
+   * (1359) before the program runs at all: that start is tried again, and
+   * said on standard error. */
+  BOOL started = FALSE;
+  DWORD error = 0;
+  for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+    if (attempt > 0) {
+      fprintf(stderr, "runexit: start failed with error 1359, trying again\n");
+      Sleep(500);
+    }
+    started = CreateProcessW(NULL, commandLine, NULL, NULL, FALSE, 0, NULL, NULL, &startup, &info);
+    error = started ? 0 : GetLastError();
+    if (!started && error != ERROR_INTERNAL_ERROR) break;
+  }
+  if (!started) {
+    fprintf(stderr, "runexit: cannot start %ls: error %lu\n", rest, error);
     return 2;
   }
   CloseHandle(info.hThread);
