@@ -7,6 +7,7 @@
 #include "core/base/tstrings.h"
 #include "core/locale/Locales.h"
 #include "core/progress/operation.h"
+#include "installer/working_folders.h"
 #include "platform/dll.h"
 #include "platform/locale_win.h"
 #include "platform/sys_info.h"
@@ -23,12 +24,7 @@ constexpr COLORREF kBarColor = RGB(50, 205, 50);
 // data folder.
 std::string makeBannerPath() {
   std::string userData;
-  try {
-    userData =
-        SysInfo::getOsLevel() >= 2 ? SysInfo::getLocalAppDataLowDir() : SysInfo::getAppDataDir();
-  } catch (const std::exception&) {
-    return std::string();
-  }
+  if (!GetUserDataDir(userData)) return std::string();
   return tstrings::format("%s\\Mox\\Quor\\qpk%s\\%s.jpg", userData.c_str(),
                           build_constants::kProductVersion, "QuorBanner");
 }
