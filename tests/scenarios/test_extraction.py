@@ -11,7 +11,7 @@ import shutil
 import time
 import unittest
 
-from harness import PACKAGES, TOOLS, ScenarioTest
+from harness import BUILD_DIR, PACKAGES, TOOLS, ScenarioTest
 
 VERSION = "9.3.0_17"  # the build's product version (cmake/BuildConstants.cmake)
 FAMILY = "3"
@@ -224,7 +224,7 @@ class ExtractionTest(ScenarioTest):
         # package, renames a folder of its path and puts another package at
         # the same path. The folders are held too: every rename is refused.
         foreign = os.path.join(self.prefix.drive_c, "foreign.msi")
-        shutil.copyfile(os.path.join(PACKAGES, "updater.msi"), foreign)
+        shutil.copyfile(os.path.join(BUILD_DIR, "tests", "packages", "msirun.msi"), foreign)
         for attempt in range(3):
             with self.subTest(attempt=attempt):
                 swapper = self.prefix.start(os.path.join(TOOLS, "swapfolder.exe"),
@@ -234,10 +234,7 @@ class ExtractionTest(ScenarioTest):
                 self.assertIn(result.exit_code, (0, 1392), (result, swapped.stdout))
                 self.assertEqual(2, swapped.exit_code, swapped.stdout)  # every rename refused
                 self.assertIn("refused", swapped.stdout)
-                self.assertIsNone(self.prefix.reg_query("HKLM\\SOFTWARE\\QuorSoft\\Auto Update",
-                                                        "AUVersion", view=32))
-                self.assertIsNone(self.prefix.reg_query("HKLM\\SOFTWARE\\QuorTestDouble\\Updater",
-                                                        "AUTOUPDATE", view=32))
+                self.assertFalse(self.prefix.reg_key_exists("HKLM\\SOFTWARE\\QuorTestDouble\\MsiRun"))
                 if result.exit_code == 0:
                     self.assertTrue(self.prefix.reg_query("HKLM\\SOFTWARE\\QuorTestDouble\\Product",
                                                           "Installed"))

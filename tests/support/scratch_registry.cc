@@ -40,8 +40,23 @@ ScratchRegistryKey::~ScratchRegistryKey() { deleteRegistryTree(root_, path_, vie
 
 ScopedScratchMachine::ScopedScratchMachine() {
   if (RegOpenKeyExA(scratch_.root(), scratch_.path().c_str(), 0, KEY_ALL_ACCESS, &machine_) !=
-          ERROR_SUCCESS ||
-      RegOverridePredefKey(HKEY_LOCAL_MACHINE, machine_) != ERROR_SUCCESS) {
+      ERROR_SUCCESS) {
+    ADD_FAILURE() << "cannot open " << scratch_.path();
+    return;
+  }
+  // The system's cryptographic providers are registered under the machine:
+  // data protection and hashing look them up there.
+  HKEY providers = nullptr;
+  HKEY copy = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Cryptography", 0, KEY_READ,
+                    &providers) == ERROR_SUCCESS) {
+    if (RegCreateKeyA(machine_, "SOFTWARE\\Microsoft\\Cryptography", &copy) == ERROR_SUCCESS) {
+      RegCopyTreeA(providers, nullptr, copy);
+      RegCloseKey(copy);
+    }
+    RegCloseKey(providers);
+  }
+  if (RegOverridePredefKey(HKEY_LOCAL_MACHINE, machine_) != ERROR_SUCCESS) {
     ADD_FAILURE() << "cannot point HKEY_LOCAL_MACHINE at " << scratch_.path();
   }
 }
