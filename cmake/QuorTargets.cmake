@@ -28,6 +28,14 @@ if(WIN32)
   target_compile_definitions(quor_options INTERFACE
     WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601 _WIN32_IE=0x0800
     __USE_MINGW_ANSI_STDIO=1 STRICT)
+  # System functions are called through their import thunks, not through
+  # their import address slots (__imp_ pointers). For the 32-bit target, ld
+  # drops the thunk of an import library member when only its slot is
+  # referenced; in a delay-import library the slot's first value is that
+  # thunk's lazy-binding stub, so the slot would hold 0 and the first call
+  # of the function would jump to address 0 (tools/check-image checks every
+  # slot of the shipped image).
+  target_compile_definitions(quor_options INTERFACE DECLSPEC_IMPORT=)
   # No MinGW runtime DLL beside the program: everything static.
   target_link_options(quor_options INTERFACE -static -static-libgcc -static-libstdc++
                                              -Wl,--no-insert-timestamp)

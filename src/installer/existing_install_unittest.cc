@@ -169,19 +169,7 @@ class ReinstallTest : public ProductKeyTest {
     test_support::writeFile(msiexec_ + ".exitcode", std::to_string(code));
   }
   // The arguments msiexec was started with, one entry per start.
-  std::vector<std::string> msiexecStarts() {
-    std::vector<std::string> starts;
-    const std::string path = msiexec_ + ".starts";
-    if (!test_support::fileExists(path)) return starts;
-    const std::string text = test_support::readFile(path);
-    std::size_t at = 0;
-    while ((at = text.find("args=", at)) != std::string::npos) {
-      const std::size_t end = text.find("\r\n", at);
-      starts.push_back(text.substr(at + 5, end - at - 5));
-      at = end;
-    }
-    return starts;
-  }
+  std::vector<std::string> msiexecStarts() { return test_support::recordedArguments(msiexec_); }
 
   test_support::ScopedTempDir installer_;
   std::string msiexec_;

@@ -11,5 +11,7 @@ void RemoveBaseImageCache();
 // version 9 and later, or 8 with a third number of 20 or more, from the
 // system folder and, on x64 Windows, from the 32-bit system folder (at the
 // next restart when they are in use). Older copies stay; so does a copy
-// whose version cannot be read (logged). Never throws for a single file.
+// whose version cannot be read (logged). Never throws for a single file. A
+// 32-bit launcher on x64 Windows reaches the real system folder through
+// "Sysnative" (its name for the system folder is the 32-bit one).
 void RemoveLegacySystemLaunchers();

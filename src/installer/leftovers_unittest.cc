@@ -110,6 +110,27 @@ TEST_F(LegacyLaunchersTest, CopiesFromVersion8Build20OnAreDeleted) {
       << log.text();
 }
 
+TEST_F(LegacyLaunchersTest, AThirtyTwoBitLauncherReachesTheRealSystemFolder) {
+  // Under WOW64 the system folder's name leads to the 32-bit one; the real
+  // one is "Sysnative" in the Windows folder.
+  ScopedTempDir windows;
+  const std::string sysnative = windows.path() + "\\Sysnative";
+  ASSERT_TRUE(CreateDirectoryW(tstrings::toUtf16(sysnative).c_str(), nullptr));
+  FakeFacts facts;
+  facts.wow64 = TRUE;
+  facts.folders[CSIDL_SYSTEM] = tstrings::toUtf16(system32_.path());
+  facts.folders[CSIDL_WINDOWS] = tstrings::toUtf16(windows.path());
+  facts.wow64Directory = tstrings::toUtf16(syswow64_.path());
+  SysInfo::ScopedSystemFacts machine(facts);
+  copyVersioned("9.0.0.1", sysnative + "\\quor.exe");
+  copyVersioned("9.0.0.1", syswow64_.file("quorw.exe"));
+  copyVersioned("9.0.0.1", system32_.file("quorws.exe"));  // what the name would reach
+  RemoveLegacySystemLaunchers();
+  EXPECT_FALSE(fileExists(sysnative + "\\quor.exe"));
+  EXPECT_FALSE(fileExists(syswow64_.file("quorw.exe")));
+  EXPECT_TRUE(fileExists(system32_.file("quorws.exe")));
+}
+
 TEST_F(LegacyLaunchersTest, ThirtyTwoBitWindowsHasOneSystemFolder) {
   FakeFacts facts;
   facts.architecture = PROCESSOR_ARCHITECTURE_INTEL;

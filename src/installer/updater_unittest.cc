@@ -22,21 +22,6 @@ namespace {
 
 const char kPolicyKey[] = "SOFTWARE\\QuorSoft\\Quor Update\\Policy";
 
-// The arguments a recording stand-in was started with, one entry per start.
-std::vector<std::string> startsOf(const std::string& program) {
-  std::vector<std::string> starts;
-  const std::string path = program + ".starts";
-  if (!test_support::fileExists(path)) return starts;
-  const std::string text = test_support::readFile(path);
-  std::size_t at = 0;
-  while ((at = text.find("args=", at)) != std::string::npos) {
-    const std::size_t end = text.find("\r\n", at);
-    starts.push_back(text.substr(at + 5, end - at - 5));
-    at = end;
-  }
-  return starts;
-}
-
 bool logHas(const test_support::ScopedLogCapture& log, const std::string& text) {
   return log.text().find(text) != std::string::npos;
 }
@@ -105,109 +90,32 @@ TEST_F(UpdaterTest, InstallsAndRegistersAsTheConfigurationSays) {
     bool oem, enabled;
     int msiexecAnswer, registrationAnswer;
     int expected;
-    std::vector<std::string> msiexecArgs;  // filled below from the forms
-    const char* form;                      // the install's properties, or null
+    const char* form;  // the install's properties, or null when nothing is installed
     bool uninstalls, registers;
     const char* logged;
-  } cases[] = {
-      {"fresh machine",
-       nullptr,
-       false,
-       true,
-       0,
-       0,
-       exit_code::kUpdaterInstalled,
-       {},
-       "ALLUSERS=1",
-       false,
-       true,
-       "Auto Update is enabled"},
-      {"disabled",
-       nullptr,
-       false,
-       false,
-       0,
-       0,
-       exit_code::kUpdaterInstalled,
-       {},
-       "DISABLE=1 ALLUSERS=1",
-       false,
-       true,
-       "Auto Update is disabled via configuration settings"},
-      {"OEM whatever the switch",
-       nullptr,
-       true,
-       false,
-       0,
-       0,
-       exit_code::kUpdaterInstalled,
-       {},
-       "ALLUSERS=1 OEMUPDATE=1",
-       false,
-       true,
-       nullptr},
-      {"same version",
-       build_constants::kUpdaterVersion,
-       false,
-       true,
-       0,
-       0,
-       exit_code::kUpdaterNotNewer,
-       {},
-       nullptr,
-       false,
-       false,
-       "AU is not upgradable - Installed version >= the bundled version."},
-      {"newer version",
-       "9.0.0.0",
-       false,
-       true,
-       0,
-       0,
-       exit_code::kUpdaterNotNewer,
-       {},
-       nullptr,
-       false,
-       false,
-       nullptr},
-      {"older version",
-       "2.8.0.0",
-       false,
-       true,
-       0,
-       0,
-       exit_code::kUpdaterInstalled,
-       {},
-       "ALLUSERS=1",
-       true,
-       true,
-       nullptr},
-      {"package fails",
-       nullptr,
-       false,
-       true,
-       1603,
-       0,
-       1603,
-       {},
-       "ALLUSERS=1",
-       false,
-       false,
-       "Auto Update install failed"},
-      {"registration fails",
-       nullptr,
-       false,
-       true,
-       0,
-       2,
-       exit_code::kUpdaterToolFailed,
-       {},
-       "ALLUSERS=1",
-       false,
-       true,
-       nullptr},
   };
-  for (Case& c : cases) {
+  // clang-format off
+  const Case cases[] = {
+      {"fresh machine", nullptr, false, true, 0, 0, exit_code::kUpdaterInstalled,
+       "ALLUSERS=1", false, true, "Auto Update is enabled"},
+      {"disabled", nullptr, false, false, 0, 0, exit_code::kUpdaterInstalled,
+       "DISABLE=1 ALLUSERS=1", false, true, "Auto Update is disabled via configuration settings"},
+      {"OEM whatever the switch", nullptr, true, false, 0, 0, exit_code::kUpdaterInstalled,
+       "ALLUSERS=1 OEMUPDATE=1", false, true, nullptr},
+      {"same version", build_constants::kUpdaterVersion, false, true, 0, 0,
+       exit_code::kUpdaterNotNewer, nullptr, false, false,
+       "AU is not upgradable - Installed version >= the bundled version."},
+      {"newer version", "9.0.0.0", false, true, 0, 0, exit_code::kUpdaterNotNewer,
+       nullptr, false, false, nullptr},
+      {"older version", "2.8.0.0", false, true, 0, 0, exit_code::kUpdaterInstalled,
+       "ALLUSERS=1", true, true, nullptr},
+      {"package fails", nullptr, false, true, 1603, 0, 1603,
+       "ALLUSERS=1", false, false, "Auto Update install failed"},
+      {"registration fails", nullptr, false, true, 0, 2, exit_code::kUpdaterToolFailed,
+       "ALLUSERS=1", false, true, nullptr},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test_support::deleteRegistryTree(machine_, "SOFTWARE\\QuorSoft", 0);
     DeleteFileW(tstrings::toUtf16(msiexec_ + ".starts").c_str());
@@ -221,9 +129,9 @@ TEST_F(UpdaterTest, InstallsAndRegistersAsTheConfigurationSays) {
     std::vector<std::string> expected;
     if (c.uninstalls) expected.push_back(uninstall());
     if (c.form != nullptr) expected.push_back(install(c.form));
-    EXPECT_EQ(expected, startsOf(msiexec_));
+    EXPECT_EQ(expected, test_support::recordedArguments(msiexec_));
     EXPECT_EQ(c.registers ? std::vector<std::string>{registration()} : std::vector<std::string>{},
-              startsOf(registration_));
+              test_support::recordedArguments(registration_));
     if (c.logged != nullptr) {
       EXPECT_TRUE(logHas(log, c.logged)) << log.text();
     }
@@ -251,7 +159,8 @@ TEST_F(UpdaterTest, AnUpgradeCarriesTheUsersSettingsIntoTheNewLayout) {
     DeleteFileW(tstrings::toUtf16(msiexec_ + ".starts").c_str());
 
     EXPECT_EQ(exit_code::kUpdaterInstalled, InstallAutoUpdate(false, package_, true));
-    EXPECT_EQ((std::vector<std::string>{uninstall(), install("ALLUSERS=1")}), startsOf(msiexec_));
+    EXPECT_EQ((std::vector<std::string>{uninstall(), install("ALLUSERS=1")}),
+              test_support::recordedArguments(msiexec_));
     au::Config now = au::MachineConfig(au::kLayoutFrom28);
     bool ok = false;
     EXPECT_EQ((au::Schedule{0x0410, 7, 35}), now.getSchedule(&ok));
@@ -287,7 +196,7 @@ TEST_F(UpdaterTest, MissingToolsEndTheStepWithTheirCodes) {
     facts_.folders.clear();
     test_support::ScopedLogCapture log;
     EXPECT_EQ(exit_code::kUpdaterRegistrationThrew, InstallAutoUpdate(false, package_, true));
-    EXPECT_EQ(1u, startsOf(msiexec_).size());
+    EXPECT_EQ(1u, test_support::recordedArguments(msiexec_).size());
   }
 }
 
@@ -296,7 +205,8 @@ TEST_F(UpdaterTest, ACommandThatWouldBeCutIsNotRun) {
   const std::string longPackage = "C:\\" + std::string(200, 'p') + "\\au.msi";
   test_support::ScopedLogCapture log;
   EXPECT_EQ(exit_code::kProcessFailed, InstallAutoUpdate(false, longPackage, false));
-  EXPECT_TRUE(startsOf(msiexec_).empty());  // not even the old updater's removal
+  EXPECT_TRUE(
+      test_support::recordedArguments(msiexec_).empty());  // not even the old updater's removal
   EXPECT_TRUE(logHas(log, "The updater's msiexec command is longer than 259 characters"));
 
   // The limit counts characters as the system does.
@@ -340,7 +250,7 @@ TEST_F(UpdaterTest, ExtractsTheCarriedPackageIntoTheUpdaterFolder) {
   EXPECT_EQ(exit_code::kUpdaterInstalled, ExtractAndInstallUpdater(module_, false, true));
   const std::string package = userData_.path() + "\\Varkol\\Quor\\AU\\au.msi";
   ASSERT_TRUE(test_support::fileExists(package));
-  const std::vector<std::string> starts = startsOf(msiexec_);
+  const std::vector<std::string> starts = test_support::recordedArguments(msiexec_);
   ASSERT_EQ(1u, starts.size());
   EXPECT_EQ("/i \"" + package + "\" ALLUSERS=1 /qn", starts[0]);
   // Released after the installation: another run can write it again.
@@ -359,7 +269,7 @@ TEST_F(UpdaterTest, FoldersThatCannotBeMadeEndTheStep) {
   EXPECT_EQ(exit_code::kUpdaterFolderFailed, ExtractAndInstallUpdater(module_, false, true));
   EXPECT_TRUE(logHas(log, "Can not create the Quor directory to extract installer files."))
       << log.text();
-  EXPECT_TRUE(startsOf(msiexec_).empty());
+  EXPECT_TRUE(test_support::recordedArguments(msiexec_).empty());
 }
 
 }  // namespace

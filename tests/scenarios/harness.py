@@ -23,9 +23,16 @@ SOURCE_DIR = os.environ.get("QUOR_SOURCE_DIR", os.path.abspath(os.path.join(os.p
 BUILD_DIR = os.environ.get("QUOR_BUILD_DIR", os.path.join(SOURCE_DIR, "build", "win64"))
 WINE_DIR = os.path.join(BUILD_DIR, "wine")
 TEMPLATE = os.path.join(WINE_DIR, "template")
+# The template of the WOW64 scenarios: it also runs 32-bit programs.
+WOW64_TEMPLATE = os.path.join(WINE_DIR, "template-wow64")
 TOOLS = os.path.join(BUILD_DIR, "tools")
 LAUNCHER = os.path.join(BUILD_DIR, "quor-setup.exe")
 PACKAGES = os.path.join(BUILD_DIR, "resources", "packages")
+# The shipped 32-bit launcher, from the win32 build beside this one, and the
+# x86 packages built with it.
+LAUNCHER32 = os.environ.get("QUOR_WIN32_LAUNCHER",
+                            os.path.join(SOURCE_DIR, "build", "win32", "quor-setup.exe"))
+PACKAGES32 = os.path.join(os.path.dirname(LAUNCHER32), "resources", "packages")
 
 
 
@@ -103,9 +110,10 @@ def windows_path(linux_path):
 class Prefix:
     """A fresh Wine prefix for one scenario."""
 
-    def __init__(self, name):
-        if not os.path.isdir(TEMPLATE):
-            raise RuntimeError("no template prefix at %s (run the wine.template test first)" % TEMPLATE)
+    def __init__(self, name, template=TEMPLATE):
+        if not os.path.isdir(template):
+            raise RuntimeError("no template prefix at %s (run its wine.template test first)" % template)
+        self.template = template
         self.path = os.path.join(WINE_DIR, "scenarios", "%s-%d" % (name, os.getpid()))
         self.tmp = os.path.join(WINE_DIR, "tmp")
         os.makedirs(self.tmp, exist_ok=True)
@@ -161,13 +169,13 @@ class Prefix:
             subprocess.run([WINESERVER, "-k"], env=self.env, stderr=subprocess.DEVNULL)
             shutil.rmtree(self.path)
         os.makedirs(os.path.dirname(self.path), exist_ok=True)
-        subprocess.run(["cp", "-al", TEMPLATE, self.path], check=True)
+        subprocess.run(["cp", "-al", self.template, self.path], check=True)
         for name in os.listdir(self.path):
             if name.endswith(".reg") or name == "wineserver":
                 os.remove(os.path.join(self.path, name))
-        for name in os.listdir(TEMPLATE):
+        for name in os.listdir(self.template):
             if name.endswith(".reg"):
-                shutil.copy2(os.path.join(TEMPLATE, name), self.path)
+                shutil.copy2(os.path.join(self.template, name), self.path)
 
     # --- files -------------------------------------------------------------
     @property
@@ -522,8 +530,10 @@ class LoopbackServer(ScriptedServer):
 class ScenarioTest(unittest.TestCase):
     """A test case with a fresh prefix per test."""
 
+    TEMPLATE = TEMPLATE
+
     def setUp(self):
-        self.prefix = Prefix(self.id().split(".")[-1])
+        self.prefix = Prefix(self.id().split(".")[-1], template=self.TEMPLATE)
 
     def tearDown(self):
         self.prefix.remove()

@@ -58,4 +58,18 @@ bool fileExists(const std::string& path) {
   return fs::exists(fromUtf8(path), ignored);
 }
 
+std::vector<std::string> recordedArguments(const std::string& program) {
+  std::vector<std::string> starts;
+  const std::string path = program + ".starts";
+  if (!fileExists(path)) return starts;
+  const std::string text = readFile(path);
+  std::size_t at = 0;
+  while ((at = text.find("args=", at)) != std::string::npos) {
+    const std::size_t end = text.find("\r\n", at);
+    starts.push_back(text.substr(at + 5, end - at - 5));
+    at = end;
+  }
+  return starts;
+}
+
 }  // namespace test_support

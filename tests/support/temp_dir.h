@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -23,5 +24,8 @@ class ScopedTempDir {
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 bool fileExists(const std::string& path);
+// What a recording stand-in (recordargs.exe and its kind) at `program` was
+// started with, one entry per start, from "<program>.starts".
+std::vector<std::string> recordedArguments(const std::string& program);
 
 }  // namespace test_support

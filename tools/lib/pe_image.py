@@ -77,6 +77,72 @@ class PeImage:
             offset += 20
         return names
 
+    def image_base(self):
+        if self.is_pe32():
+            return struct.unpack_from("<I", self.data, self.optional + 28)[0]
+        return struct.unpack_from("<Q", self.data, self.optional + 24)[0]
+
+    def section_of(self, rva):
+        for s in self.sections:
+            if s["va"] <= rva < s["va"] + max(s["vsize"], s["rsize"]):
+                return s
+        return None
+
+    def _text_at(self, rva):
+        try:
+            at = self.offset_of(rva)
+            return bytes(self.data[at:self.data.index(b"\0", at)]).decode("ascii")
+        except (ValueError, UnicodeDecodeError):
+            return None
+
+    def _delay_descriptor_offsets(self):
+        """Offsets of the delay-load descriptors. GNU ld leaves the data
+        directory's entry empty (the descriptors are found through symbols at
+        link time), so the sections are searched for them: 32 bytes with
+        attribute 1 (RVA form), the RVA of a library name, of its module
+        handle, of its slots and of its names, and three zeros."""
+        rva = self.directories[13][0]
+        if rva:
+            offset = self.offset_of(rva)
+            while struct.unpack_from("<I", self.data, offset + 4)[0]:
+                yield offset
+                offset += 32
+            return
+        for section in self.sections:
+            start = section["raw"]
+            end = start + section["rsize"] - 32
+            for offset in range(start, end + 1, 4):
+                attributes, name_rva, handle_rva, iat_rva, int_rva, bound, unload, stamp = \
+                    struct.unpack_from("<8I", self.data, offset)
+                if attributes != 1 or bound or unload or stamp or not (handle_rva and iat_rva and int_rva):
+                    continue
+                name = self._text_at(name_rva)
+                if name and name.lower().endswith(".dll") and all(
+                        self.section_of(r) for r in (handle_rva, iat_rva, int_rva)):
+                    yield offset
+
+    def delay_imports(self):
+        """[(dll, [(function, first slot value as an address)])] of the
+        delay-load descriptors (RVA form)."""
+        slot = 4 if self.is_pe32() else 8
+        form = "<I" if self.is_pe32() else "<Q"
+        ordinal_flag = 1 << (8 * slot - 1)
+        found = []
+        for offset in self._delay_descriptor_offsets():
+            _, name_rva, _, iat_rva, int_rva = struct.unpack_from("<5I", self.data, offset)
+            functions = []
+            i = 0
+            while True:
+                entry = struct.unpack_from(form, self.data, self.offset_of(int_rva) + i * slot)[0]
+                if entry == 0:
+                    break
+                name = "#%d" % (entry & 0xFFFF) if entry & ordinal_flag else self._text_at(entry + 2)
+                value = struct.unpack_from(form, self.data, self.offset_of(iat_rva) + i * slot)[0]
+                functions.append((name, value))
+                i += 1
+            found.append((self._text_at(name_rva), functions))
+        return found
+
     def set_timestamp(self, value):
         struct.pack_into("<I", self.data, self.coff + 4, value)
         self.timestamp = value

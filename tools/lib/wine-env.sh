@@ -16,3 +16,18 @@ wine_clone_prefix() {
   rm -f "$2"/*.reg "$2"/wineserver
   cp -p "$1"/*.reg "$2"/
 }
+
+# wine64_only_loader DIR: prints the path of a copy of the 64-bit loader,
+# made in DIR, that finds Wine's 64-bit half and its shared files but not
+# its 32-bit half. With wine32 installed (for the WOW64 tests), `wineboot`
+# run by the normal loader fills the prefix's syswow64 by running 32-bit
+# programs under emulation, which takes minutes; the 64-bit suite needs none
+# of it, and a prefix made by this loader is what it was before wine32.
+wine64_only_loader() {
+  mkdir -p "$1/lib/wine"
+  cp -p "$WINE" "$1/lib/wine/wine64"
+  ln -sfn "$WINESERVER" "$1/lib/wine/wineserver"
+  ln -sfn /usr/lib/x86_64-linux-gnu "$1/lib/x86_64-linux-gnu"
+  ln -sfn /usr/share "$1/share"
+  echo "$1/lib/wine/wine64"
+}

@@ -1,0 +1,108 @@
+"""The shipped 32-bit launcher under WOW64: Wine's 32-bit half runs under
+QEMU's user-mode emulator (tools/setup), in prefixes cloned from a template
+with a full syswow64. Each run costs about a minute, so the scenarios are
+few and each checks every branch only the 32-bit launcher takes on its way:
+the registry's and the file system's 32-bit views, the working folder
+without "_x64", the base images of both architectures and the launcher
+copies in both system folders (the real one reached through "Sysnative")."""
+
+import glob
+import os
+import re
+import shutil
+import unittest
+
+from harness import (BUILD_DIR, LAUNCHER32, PACKAGES32, PRODUCT_PACKAGE_ID, ScenarioTest,
+                     WOW64_TEMPLATE)
+
+VERSION = "9.3.0_17"
+RUNTIME_KEY = r"HKLM\SOFTWARE\QuorSoft\Quor Runtime Environment" + "\\" + VERSION
+RECORD_KEY = r"HKLM\SOFTWARE\QuorTestDouble\Product"
+AU_KEY = r"HKLM\SOFTWARE\QuorSoft\Auto Update"
+VERSIONED = os.path.join(BUILD_DIR, "src", "platform")
+RUN_TIMEOUT = 420  # an emulated run takes one to two minutes
+
+
+def build_constant(name):
+    with open(os.path.join(BUILD_DIR, "generated", "core", "base", "build_constants.h")) as f:
+        text = f.read()
+    m = re.search(r'%s\[\] = "([^"]*)"' % name, text) or re.search(r"%s = (\d+);" % name, text)
+    return m.group(1)
+
+
+FAMILY = build_constant("kFamilyNumber")
+FULL_VERSION = build_constant("kFullVersion")
+UPDATER_VERSION = build_constant("kUpdaterVersion")
+
+
+class Wow64Test(ScenarioTest):
+    TEMPLATE = WOW64_TEMPLATE
+
+    def launcher(self):
+        return self.prefix.copy_launcher("quor-setup32.exe", source=LAUNCHER32)
+
+    def place_copy(self, version, folder, name):
+        path = os.path.join(self.prefix.drive_c, "windows", folder, name)
+        shutil.copyfile(os.path.join(VERSIONED, "versioned_%s.exe" % version.replace(".", "_")), path)
+        return path
+
+    def base_image(self, cache):
+        return os.path.join(self.prefix.drive_c, "ProgramData", "Varkol", "Quor", cache,
+                            "baseimage" + FAMILY)
+
+    def test_silent_installation_takes_the_32_bit_branches(self):
+        images = [self.base_image("installcache"), self.base_image("installcache_x64")]
+        for image in images:
+            os.makedirs(os.path.dirname(image), exist_ok=True)
+            with open(image, "w") as f:
+                f.write("stale base image")
+        # Launcher copies of earlier versions in the real system folder and
+        # in the 32-bit one, and an old copy that stays.
+        removed = [self.place_copy("9.0.0.1", "system32", "quor.exe"),
+                   self.place_copy("9.0.0.1", "syswow64", "quorw.exe")]
+        kept = self.place_copy("7.0.900.1", "system32", "quorws.exe")
+
+        result = self.prefix.run(self.launcher(), ["/s"], timeout=RUN_TIMEOUT)
+        self.assertEqual(0, result.exit_code, self.prefix.log_text())
+
+        # The x86 package, in the 32-bit views.
+        self.assertEqual("21", self.prefix.reg_query(RUNTIME_KEY, "BuildNumber", view=32))
+        self.assertIsNone(self.prefix.reg_query(RUNTIME_KEY, "BuildNumber", view=64))
+        self.assertEqual(FULL_VERSION, self.prefix.reg_query(RECORD_KEY, "Installed", view=32))
+        installed = glob.glob(os.path.join(self.prefix.drive_c, "Program Files (x86)", "*",
+                                           "qpk-*", "release"))
+        self.assertEqual(1, len(installed), installed)
+        # The working folder of a 32-bit launcher.
+        mox = os.path.join(self.prefix.user_dir(), "AppData", "LocalLow", "Mox", "Quor")
+        self.assertTrue(os.path.isdir(os.path.join(mox, "qpk" + VERSION)), os.listdir(mox))
+        self.assertFalse(os.path.exists(os.path.join(mox, "qpk%s_x64" % VERSION)))
+        # The updater, x86 too.
+        self.assertEqual(UPDATER_VERSION, self.prefix.reg_query(AU_KEY, "AUVersion", view=32))
+
+        records = self.prefix.log_records()
+        messages = [r.message for r in records]
+        self.assertNotIn("The installer is 64 bit, set bShowVerifyPage = FALSE", messages)
+        self.assertEqual("Wrapper exit code: 0", messages[-1])
+        for image in images:
+            self.assertFalse(os.path.exists(image), image)
+        for path in removed:
+            self.assertFalse(os.path.exists(path), path)
+        self.assertTrue(os.path.exists(kept))
+
+    def test_failing_package_gives_1603_and_puts_the_runtime_file_back(self):
+        launcher = self.launcher()
+        self.prefix.replace_resource(launcher, "QUOR_INSTALLER", PRODUCT_PACKAGE_ID,
+                                     os.path.join(PACKAGES32, "product-fail.msi"))
+        self.prefix.write_runtime_config("AUTO_UPDATE=Enable\nEULA=Disable\n")
+        result = self.prefix.run(launcher, ["/s", "AUTO_UPDATE=Disable"], timeout=RUN_TIMEOUT)
+        self.assertEqual(1603, result.exit_code, self.prefix.log_text())
+        self.assertEqual("AUTO_UPDATE=Enable\nEULA=Disable\n", self.prefix.read_runtime_config())
+        records = self.prefix.log_records()
+        self.assertLogMessage("...Restoring config settings", records)
+        self.assertEqual("Wrapper exit code: 1603", records[-1].message)
+        self.assertIsNone(self.prefix.reg_query(RUNTIME_KEY, "BuildNumber", view=32))
+        self.assertIsNone(self.prefix.reg_query(AU_KEY, "AUVersion", view=32))
+
+
+if __name__ == "__main__":
+    unittest.main()
