@@ -76,6 +76,20 @@ HBRUSH CompletionPage::sharedColor(HDC dc, HWND control, int id) {
   return nullptr;
 }
 
+HBRUSH CompletionPage::titleColor(HDC dc) {
+  SelectObject(dc, titleFont_.get());
+  SetBkMode(dc, TRANSPARENT);
+  return backgroundBrush();
+}
+
+HBRUSH CompletionPage::titledPageColor(UINT message, HDC dc, HWND control, int titleId) {
+  if (message == WM_CTLCOLORDLG) return backgroundBrush();
+  const int id = GetDlgCtrlID(control);
+  if (HBRUSH shared = sharedColor(dc, control, id)) return shared;
+  if (id == titleId) return titleColor(dc);
+  return stockBrush(WHITE_BRUSH);
+}
+
 // --- plug-in disabled --------------------------------------------------------
 
 CQuorPluginDialog::CQuorPluginDialog(HINSTANCE instance)
@@ -100,15 +114,7 @@ bool CQuorPluginDialog::onCommand(int id, int, HWND) {
 }
 
 HBRUSH CQuorPluginDialog::onColor(UINT message, HDC dc, HWND control) {
-  if (message == WM_CTLCOLORDLG) return backgroundBrush();
-  const int id = GetDlgCtrlID(control);
-  if (HBRUSH shared = sharedColor(dc, control, id)) return shared;
-  if (id == IDC_PLUGIN_TITLE) {
-    SetBkMode(dc, TRANSPARENT);
-    SelectObject(dc, titleFont_.get());
-    return backgroundBrush();
-  }
-  return stockBrush(WHITE_BRUSH);
+  return titledPageColor(message, dc, control, IDC_PLUGIN_TITLE);
 }
 
 // --- restore security prompts ----------------------------------------------------
@@ -139,15 +145,7 @@ bool CRestoreSecurityDialog::onCommand(int id, int, HWND) {
 }
 
 HBRUSH CRestoreSecurityDialog::onColor(UINT message, HDC dc, HWND control) {
-  if (message == WM_CTLCOLORDLG) return backgroundBrush();
-  const int id = GetDlgCtrlID(control);
-  if (HBRUSH shared = sharedColor(dc, control, id)) return shared;
-  if (id == IDC_RESTORE_TITLE) {
-    SetBkMode(dc, TRANSPARENT);
-    SelectObject(dc, titleFont_.get());
-    return backgroundBrush();
-  }
-  return stockBrush(WHITE_BRUSH);
+  return titledPageColor(message, dc, control, IDC_RESTORE_TITLE);
 }
 
 // --- completion ----------------------------------------------------------------
@@ -226,9 +224,7 @@ HBRUSH CSetupComplete::onColor(UINT message, HDC dc, HWND control) {
       SetBkMode(dc, TRANSPARENT);
       return stockBrush(WHITE_BRUSH);
     case IDC_COMPLETE_TITLE:
-      SelectObject(dc, titleFont_.get());
-      SetBkMode(dc, TRANSPARENT);
-      return backgroundBrush();
+      return titleColor(dc);
     case IDC_UPDATE_LINK:
     case IDC_SECURITY_LINK:
       SelectObject(dc, normalFont_.get());
@@ -284,9 +280,7 @@ HBRUSH CSetupCompleteError::onColor(UINT message, HDC dc, HWND control) {
     case IDC_INCOMPLETE_MARK:
       return paintMark(instance(), IDB_INCOMPLETE_MARK, mark_, dc);
     case IDC_INCOMPLETE_TITLE:
-      SelectObject(dc, titleFont_.get());
-      SetBkMode(dc, TRANSPARENT);
-      return backgroundBrush();
+      return titleColor(dc);
     case IDC_INCOMPLETE_TEXT:
     case IDC_INCOMPLETE_CODE:
       SelectObject(dc, normalFont_.get());

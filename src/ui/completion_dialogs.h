@@ -56,6 +56,10 @@ class CompletionPage : public Dialog, public IDialog {
   bool onNotify(const NMHDR& header, LRESULT& result) override;
   // The header band, the white body, or null for the page's own colours.
   HBRUSH sharedColor(HDC dc, HWND control, int id);
+  // The title: the title font, drawn on the page's background.
+  HBRUSH titleColor(HDC dc);
+  // The colours of a page whose one control of its own is its title.
+  HBRUSH titledPageColor(UINT message, HDC dc, HWND control, int titleId);
   HBRUSH backgroundBrush() const { return static_cast<HBRUSH>(background_.get()); }
 
   AutoBrush background_;

@@ -48,6 +48,14 @@ def _resource_ids():
 
 
 RESOURCE_IDS = _resource_ids()
+
+
+def build_constant(name):
+    """A constant of this build (core/base/build_constants.h): text or number."""
+    with open(os.path.join(BUILD_DIR, "generated", "core", "base", "build_constants.h")) as f:
+        text = f.read()
+    m = re.search(r'%s\[\] = "([^"]*)"' % name, text) or re.search(r"%s = (\d+);" % name, text)
+    return m.group(1)
 PRODUCT_PACKAGE_ID = RESOURCE_IDS["IDR_PRODUCT_PACKAGE"]
 
 WINE = "/usr/lib/wine/wine64"

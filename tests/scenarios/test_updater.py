@@ -7,10 +7,9 @@ new product with its registration program (a double that records how it was
 started). Older updaters are packages installed with msiexec before the run."""
 
 import os
-import re
 import unittest
 
-from harness import BUILD_DIR, PACKAGES, RESOURCE_IDS, ScenarioTest, TOOLS, windows_path
+from harness import PACKAGES, RESOURCE_IDS, ScenarioTest, TOOLS, build_constant, windows_path
 
 MSIEXEC = "C:\\windows\\system32\\msiexec.exe"
 UPDATER_CODE = "{5C17A2B9-3D84-4E61-9F20-7B3A6C9E0D42}"
@@ -19,11 +18,6 @@ RECORD_KEY = r"HKLM\SOFTWARE\QuorTestDouble\Updater"
 POLICY_KEY = r"HKLM\SOFTWARE\QuorSoft\Quor Update\Policy"
 UPDATER_DIR = "Program Files (x86)/Common Files/Quor/Quor Update"
 UPDATER_PACKAGE_ID = RESOURCE_IDS["IDR_UPDATER_PACKAGE"]
-
-
-def build_constant(name):
-    with open(os.path.join(BUILD_DIR, "generated", "core", "base", "build_constants.h")) as f:
-        return re.search(r'%s\[\] = "([^"]*)"' % name, f.read()).group(1)
 
 
 FULL_VERSION = build_constant("kFullVersion")

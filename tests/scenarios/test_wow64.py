@@ -8,12 +8,11 @@ copies in both system folders (the real one reached through "Sysnative")."""
 
 import glob
 import os
-import re
 import shutil
 import unittest
 
 from harness import (BUILD_DIR, LAUNCHER32, PACKAGES32, PRODUCT_PACKAGE_ID, ScenarioTest,
-                     WOW64_TEMPLATE)
+                     WOW64_TEMPLATE, build_constant)
 
 VERSION = "9.3.0_17"
 RUNTIME_KEY = r"HKLM\SOFTWARE\QuorSoft\Quor Runtime Environment" + "\\" + VERSION
@@ -21,13 +20,6 @@ RECORD_KEY = r"HKLM\SOFTWARE\QuorTestDouble\Product"
 AU_KEY = r"HKLM\SOFTWARE\QuorSoft\Auto Update"
 VERSIONED = os.path.join(BUILD_DIR, "src", "platform")
 RUN_TIMEOUT = 420  # an emulated run takes one to two minutes
-
-
-def build_constant(name):
-    with open(os.path.join(BUILD_DIR, "generated", "core", "base", "build_constants.h")) as f:
-        text = f.read()
-    m = re.search(r'%s\[\] = "([^"]*)"' % name, text) or re.search(r"%s = (\d+);" % name, text)
-    return m.group(1)
 
 
 FAMILY = build_constant("kFamilyNumber")
