@@ -12,7 +12,25 @@ set(QUOR_WEB_SITE "www.quorsoft.example" CACHE STRING "Host of the maker's web s
 # The host of the maker's services (the latest-version document).
 set(QUOR_SERVICES_HOST "services.quorsoft.example" CACHE STRING "Host of the maker's services")
 
-foreach(host QUOR_WEB_SITE QUOR_SERVICES_HOST)
+# The maker's download server, which holds the options document of each build.
+set(QUOR_DOWNLOAD_HOST "download.quorsoft.example" CACHE STRING "Host of the maker's download server")
+# The status ping: the production metrics service (scheme and host), the
+# domains whose hosts may receive the machine's data, and the proof-of-origin
+# values that tell the service which kind of sender posted a document. The
+# release build passes its own token; the default marks a development build.
+set(QUOR_METRICS_ADDRESS "https://metrics.quorsoft.example" CACHE STRING "Production metrics service")
+set(QUOR_ALLOWED_HOSTS "quorsoft.example" CACHE STRING "Domains the ping and the country lookup may reach (;-separated)")
+set(QUOR_PING_TOKEN "0d0d0d" CACHE STRING "Proof-of-origin number of the production ping (six hex digits)")
+set(QUOR_PING_WORD_HTTPS "qstage" CACHE STRING "Proof-of-origin word for another https status address")
+set(QUOR_PING_WORD_PLAIN "qdev" CACHE STRING "Proof-of-origin word for a status address without https")
+if(NOT QUOR_PING_TOKEN MATCHES "^[0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f]$")
+  message(FATAL_ERROR "QUOR_PING_TOKEN must be six lower-case hexadecimal digits")
+endif()
+if(NOT QUOR_METRICS_ADDRESS MATCHES "^https://[A-Za-z0-9.-]+(:[0-9]+)?$")
+  message(FATAL_ERROR "QUOR_METRICS_ADDRESS must be https:// and a host")
+endif()
+
+foreach(host QUOR_WEB_SITE QUOR_SERVICES_HOST QUOR_DOWNLOAD_HOST)
   if(NOT ${host} MATCHES "^[A-Za-z0-9.-]+(:[0-9]+)?$")
     message(FATAL_ERROR "${host} must be a host name, optionally with a port")
   endif()

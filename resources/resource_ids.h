@@ -104,4 +104,7 @@
 #define IDS_CONFIG_PATH_NOT_PLAIN_TEXT 3087
 #define IDS_CONFIG_TOO_LONG 3088
 #define IDS_CONFIG_SWITCH_ERRORS 3089
+// SHA-256 (lower-case hex) of the language's banner picture; the build writes
+// it from the picture (resources/banner_digests.cmake), never by hand.
+#define IDS_BANNER_DIGEST 4008
 #define IDS_RESTORE_PROMPTS_URL 6006

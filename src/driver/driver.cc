@@ -65,7 +65,7 @@ class Run {
       finalCleanUp();
       return false;
     }
-    r_.reporting.fetchOnlineOptions();
+    r_.reporting.fetchOnlineOptions(settings_.silent);
 
     if (!settings_.silent) wizard();
     prepareRun();
@@ -355,6 +355,8 @@ class Run {
   // The ping's arguments every ping of the run carries.
   PingArguments pingOfThisRun() const {
     PingArguments ping;
+    ping.pingsEnabled = settings_.webAnalytics;
+    ping.interactive = !settings_.silent;
     ping.hasPreviousVersionA = latestOtherVersion_.has_value();
     ping.previousVersionA = latestOtherVersion_.value_or(std::string());
     ping.result = exitCode_;

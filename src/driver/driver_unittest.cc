@@ -6,6 +6,7 @@
 #include <cctype>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 #include "core/base/exit_codes.h"
@@ -226,7 +227,10 @@ class FakeReporting : public Reporting, Logged {
   void setCountry(const std::string& c) override { log_.add("country:" + c); }
   void setMethod(const std::string& m) override { log_.add("method:" + m); }
   void overrideCountry(const std::string& c) override { log_.add("countryOverride:" + c); }
-  void fetchOnlineOptions() override { log_.add("onlineOptions"); }
+  void fetchOnlineOptions(bool silent) override {
+    log_.add("onlineOptions");
+    optionsSilent = silent;
+  }
   void refreshOnlineStatusValues() override { log_.add("refreshStatusValues"); }
   std::string deployStatus() override { return "DS"; }
   void sendStatusPing(const PingArguments& a) override {
@@ -241,6 +245,7 @@ class FakeReporting : public Reporting, Logged {
 
   std::vector<PingArguments> pings;
   std::deque<RemovalReport> reports;
+  std::optional<bool> optionsSilent;
 };
 
 class FakeRemoval : public qscrub::OutOfDateRemoval, Logged {
@@ -880,6 +885,10 @@ TEST(DriverTest, FailedRunPingCarriesStatusValues) {
   EXPECT_FALSE(p.hasPreviousVersionB);
   EXPECT_EQ(1603u, p.msiStatusError);
   EXPECT_EQ(77u, p.msiStatusExtendedError);
+  // A silent run never lets a system dialog show.
+  EXPECT_FALSE(p.interactive);
+  EXPECT_EQ(std::optional<bool>(true), roles.reporting.optionsSilent);
+  EXPECT_TRUE(p.pingsEnabled);
   EXPECT_TRUE(p.hasDeployStatus);
   EXPECT_EQ("DS", p.deployStatus);
   ASSERT_NE(nullptr, p.removalReport);
@@ -897,6 +906,18 @@ TEST(DriverTest, SuccessfulInteractivePingCarriesTheRemovalReport) {
   EXPECT_EQ("report", p.removalReport->text);
   EXPECT_TRUE(p.hasPreviousVersionB);
   EXPECT_EQ("9.2.0_5", p.previousVersionB);
+  EXPECT_TRUE(p.interactive);
+  EXPECT_EQ(std::optional<bool>(false), roles.reporting.optionsSilent);
+}
+
+TEST(DriverTest, PingsFollowWebAnalytics) {
+  test_support::ScopedLogCapture log;
+  FakeRoles roles;
+  silent(roles);
+  roles.settings().webAnalytics = false;
+  roles.run();
+  ASSERT_EQ(1u, roles.reporting.pings.size());
+  EXPECT_FALSE(roles.reporting.pings[0].pingsEnabled);
 }
 
 }  // namespace

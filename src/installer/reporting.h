@@ -17,8 +17,8 @@ class Reporting {
   // The administrator's country (COUNTRYOVERRIDE), kept as the policy value.
   virtual void overrideCountry(const std::string& country) = 0;
   // Asks the update server for the options of this run (status address,
-  // country, banner). Never throws.
-  virtual void fetchOnlineOptions() = 0;
+  // country, banner); no system dialog when `silent`. Never throws.
+  virtual void fetchOnlineOptions(bool silent) = 0;
   // Before every run of the package: the online status values under the
   // policy key are brought up to date. Never throws.
   virtual void refreshOnlineStatusValues() = 0;

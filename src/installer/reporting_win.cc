@@ -23,10 +23,10 @@ void WindowsReporting::overrideCountry(const std::string& country) {
   SetPolicyValue(&country, "Country");
 }
 
-void WindowsReporting::fetchOnlineOptions() {
+void WindowsReporting::fetchOnlineOptions(bool silent) {
   try {
     std::string offlineOptions;
-    GetOptionsFromXmlIfOnline(texts_, offlineOptions);
+    GetOptionsFromXmlIfOnline(texts_, offlineOptions, silent);
   } catch (...) {
     LOG_CURRENT_EXCEPTION_AS("GetOptionsFromXmlIfOnline");
   }

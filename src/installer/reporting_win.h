@@ -10,7 +10,7 @@ class WindowsReporting : public Reporting {
   void setCountry(const std::string& country) override;
   void setMethod(const std::string& method) override;
   void overrideCountry(const std::string& country) override;
-  void fetchOnlineOptions() override;
+  void fetchOnlineOptions(bool silent) override;
   void refreshOnlineStatusValues() override;
   std::string deployStatus() override;
   void sendStatusPing(const PingArguments& arguments) override;

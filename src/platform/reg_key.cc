@@ -45,6 +45,7 @@ const RegKey HKLM64(RegKey::PredefinedRoot{}, rootNumber(0x80000002u), KEY_WOW64
 const RegKey HKCU(RegKey::PredefinedRoot{}, rootNumber(0x80000001u), 0);
 const RegKey HKCU32(RegKey::PredefinedRoot{}, rootNumber(0x80000001u), KEY_WOW64_32KEY);
 const RegKey HKCU64(RegKey::PredefinedRoot{}, rootNumber(0x80000001u), KEY_WOW64_64KEY);
+const RegKey HKCR(RegKey::PredefinedRoot{}, rootNumber(0x80000000u), 0);
 
 RegKey::~RegKey() { close(); }
 

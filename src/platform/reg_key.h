@@ -102,3 +102,4 @@ extern const RegKey HKLM64;  // HKEY_LOCAL_MACHINE, 64-bit view
 extern const RegKey HKCU;
 extern const RegKey HKCU32;
 extern const RegKey HKCU64;
+extern const RegKey HKCR;  // HKEY_CLASSES_ROOT

@@ -2,6 +2,8 @@
 
 #include "core/base/build_constants.h"
 #include "core/base/log.h"
+#include "core/services/allowed_address.h"
+#include "core/services/options_document.h"
 #include "platform/reg_key.h"
 
 namespace service_settings {
@@ -33,6 +35,32 @@ Service configured(const char* name, const char* url, DWORD timeoutMs) {
 }
 
 }  // namespace
+
+Service optionsDocument() {
+  const std::string address = services::optionsDocumentAddress(
+      build_constants::kDownloadHost, build_constants::kProductVersion,
+      build_constants::kFullVersion);
+  return configured("OptionsDocument", address.c_str(), 10000);
+}
+
+DWORD countryLookupTimeoutMs() { return configured("CountryLookup", "", 10000).timeoutMs; }
+
+DWORD bannerTimeoutMs() { return configured("Banner", "", 10000).timeoutMs; }
+
+DWORD statusPingTimeoutMs() { return configured("StatusPing", "", 10000).timeoutMs; }
+
+std::vector<std::string> allowedHosts() {
+  std::string hosts = build_constants::kAllowedHosts;
+  try {
+    const std::string configuredHosts = HKLM32.open(kServicesKey).queryString("AllowedHosts", "");
+    if (!configuredHosts.empty()) {
+      QLOG(Info) << "Allowed hosts configured: " << configuredHosts;
+      hosts = configuredHosts;
+    }
+  } catch (const RegError&) {
+  }
+  return services::parseHostList(hosts);
+}
 
 Service latestVersionDocument() {
   return configured("LatestVersion", build_constants::kLatestVersionUrl, 30000);

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace service_settings {
 
@@ -19,6 +20,18 @@ struct Service {
 // The latest-version document of the removal of out-of-date versions
 // ("LatestVersion"): https, 30 s.
 Service latestVersionDocument();
+// The options document of this build ("OptionsDocument"): https, 10 s.
+Service optionsDocument();
+// The time allowed for the country lookup ("CountryLookup", 10 s), the
+// banner picture ("Banner", 10 s) and the status ping ("StatusPing",
+// 10 s); their addresses come from the options document.
+DWORD countryLookupTimeoutMs();
+DWORD bannerTimeoutMs();
+DWORD statusPingTimeoutMs();
+// The domains whose hosts may receive the machine's data: "AllowedHosts"
+// (text, ";"-separated), else the built-in list.
+std::vector<std::string> allowedHosts();
+
 // The connectivity check ("ConnectivityCheck"): a plain http address of the
 // maker's web site, 5 s.
 Service connectivityCheck();

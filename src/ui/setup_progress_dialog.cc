@@ -2,12 +2,11 @@
 
 #include <commctrl.h>
 
-#include "core/base/build_constants.h"
 #include "core/base/log.h"
 #include "core/base/tstrings.h"
 #include "core/locale/Locales.h"
 #include "core/progress/operation.h"
-#include "installer/working_folders.h"
+#include "installer/online_options.h"
 #include "platform/dll.h"
 #include "platform/locale_win.h"
 #include "platform/sys_info.h"
@@ -19,15 +18,6 @@ namespace {
 enum RunState { kRunning = 0, kLoopEnded = 2, kStopped = 3 };
 
 constexpr COLORREF kBarColor = RGB(50, 205, 50);
-
-// <user data>\Mox\Quor\qpk<version>\QuorBanner.jpg; empty without a user
-// data folder.
-std::string makeBannerPath() {
-  std::string userData;
-  if (!GetUserDataDir(userData)) return std::string();
-  return tstrings::format("%s\\Mox\\Quor\\qpk%s\\%s.jpg", userData.c_str(),
-                          build_constants::kProductVersion, "QuorBanner");
-}
 
 // The banner picture (a JPEG) through GDI+'s flat interface, from the system
 // folder: a bitmap owned by the caller, or null when GDI+ or the picture is
@@ -79,7 +69,7 @@ CSetupProgressDialog::CSetupProgressDialog(HINSTANCE instance)
     : ui::Dialog(instance, IDD_SETUP_PROGRESS, ui::templateLanguage(instance, IDD_SETUP_PROGRESS)),
       ctorThread_(ipc::Thread::getCurrent()),
       mailbox_(progress::OperationMailbox::create(progress::kOperationMailboxName)),
-      bannerPath_(makeBannerPath()) {}
+      bannerPath_(GetBannerPath()) {}
 
 CSetupProgressDialog::~CSetupProgressDialog() {
   try {

@@ -11,6 +11,7 @@ import getpass
 import glob
 import http.server
 import os
+import random
 import re
 import shutil
 import subprocess
@@ -446,7 +447,7 @@ class ScriptedServer:
     Its addresses name "localhost", which its certificate is for; a prefix
     trusts it after prefix.trust_test_ca()."""
 
-    def __init__(self, answers=None, tls=True):
+    def __init__(self, answers=None, tls=True, four_digit_port=False):
         self.answers = dict(answers or {})
         self.requests = []
         self.stopping = threading.Event()
@@ -499,7 +500,7 @@ class ScriptedServer:
             def log_message(self, *args):
                 pass
 
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.httpd = self._bind(Handler, four_digit_port)
         self.httpd.daemon_threads = True
         if tls:
             import ssl
@@ -509,6 +510,21 @@ class ScriptedServer:
             self.httpd.socket = context.wrap_socket(self.httpd.socket, server_side=True)
         self.port = self.httpd.server_address[1]
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+
+    @staticmethod
+    def _bind(handler, four_digit_port):
+        """A server on an ephemeral port, or on a free port of four digits
+        (the launcher sends the machine's data to no other port)."""
+        if not four_digit_port:
+            return http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        ports = list(range(2000, 10000))
+        random.shuffle(ports)
+        for port in ports[:200]:
+            try:
+                return http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+            except OSError:
+                continue
+        raise RuntimeError("no free port of four digits")
 
     def __enter__(self):
         self.thread.start()

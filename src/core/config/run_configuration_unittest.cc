@@ -75,6 +75,7 @@ TEST_F(RunConfigurationTest, DefaultsOfARunWithoutArguments) {
   EXPECT_FALSE(s.silent);
   EXPECT_FALSE(s.staticInstall);
   EXPECT_TRUE(s.autoUpdate);
+  EXPECT_TRUE(s.webAnalytics);
   EXPECT_FALSE(s.oemUpdate);
   EXPECT_TRUE(s.showVerifyPage);
   EXPECT_FALSE(s.launchedFromQbt);
@@ -109,6 +110,7 @@ TEST_F(RunConfigurationTest, TypedValuesOfTheKeysTheRunReads) {
   } cases[] = {
       {"STATIC=1", [](const RunSettings& s) { return s.staticInstall; }},
       {"AUTO_UPDATE=Disable", [](const RunSettings& s) { return !s.autoUpdate; }},
+      {"WEB_ANALYTICS=Disable", [](const RunSettings& s) { return !s.webAnalytics; }},
       {"OEMUPDATE=Enable", [](const RunSettings& s) { return s.oemUpdate; }},
       {"NO_VERIFY=1", [](const RunSettings& s) { return !s.showVerifyPage; }},
       {"NO_VERIFY=0", [](const RunSettings& s) { return s.showVerifyPage; }},

@@ -24,6 +24,7 @@ RunSettings readRunSettings(const InstallConfigData& config) {
   settings.staticInstall = config.isEnabled(kStatic);
   settings.autoUpdate = config.isEnabled(kAutoUpdate);
   settings.oemUpdate = config.isSwitchOn(kOemUpdate);
+  settings.webAnalytics = config.isEnabled(kWebAnalytics);
   settings.showVerifyPage = !config.isSwitchOn(kNoVerify);
   settings.launchedFromQbt = config.isSwitchOn(kLaunchedFromQbt);
   settings.installDir = textOf(config, kInstallDir);

@@ -15,6 +15,7 @@ struct RunSettings {
   bool staticInstall = false;                  // STATIC, or its default
   bool autoUpdate = true;                      // AUTO_UPDATE, or its default
   bool oemUpdate = false;                      // OEMUPDATE present and true
+  bool webAnalytics = true;                    // WEB_ANALYTICS, or its default
   bool showVerifyPage = true;                  // unless NO_VERIFY is present and true
   bool launchedFromQbt = false;                // LAUNCHEDFROMQBT present and true
   std::optional<std::string> installDir;       // INSTALLDIR

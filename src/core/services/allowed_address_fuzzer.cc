@@ -1,0 +1,32 @@
+// Status and country addresses arrive from the network. Whatever the text,
+// the launcher's reading of it agrees with the generic URI grammar's, so no
+// address passes whose host is not allowed.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/base/fuzz_check.h"
+#include "core/services/allowed_address.h"
+#include "core/services/ping_document.h"
+#include "core/services/reference_url.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 512) return 0;  // the regular expression backtracks
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  static const std::vector<std::string> kHosts = {"quorsoft.example", "localhost"};
+  check(services::isAllowedUrl(text, kHosts) == services::testing::referenceAllows(text, kHosts));
+
+  // The same bytes as values of a ping: the log never shows the token, and
+  // the document stays one element per field.
+  ping::Fields fields;
+  fields.statusAddress = text;
+  fields.proofToken = "5ecre7";
+  fields.osName = text;
+  fields.country = text;
+  fields.deployStatus = text;
+  const std::string document = ping::composeDocument(fields);
+  check(document.find('<', document.find("<evar6>") + 7) == document.find("</evar6>"));
+  check(ping::loggedValues(document).find("5ecre7") == std::string::npos ||
+        text.find("5ecre7") != std::string::npos);
+  return 0;
+}

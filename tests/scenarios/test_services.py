@@ -1,0 +1,255 @@
+"""The maker's services as the launcher meets them: the options document,
+the country service, the banner pictures and the metrics service are one
+HTTPS server on loopback that records every request (the prefix trusts its
+certificate authority). A run fetches its options, settles its country,
+keeps the banner of its language when the digest it carries matches, and
+posts one status ping whose fields are checked one by one. Without the
+services, or with services that never answer, a run ends as it does online.
+
+Each run's ping document is kept in build/win64/metrics/<test>.xml."""
+
+import hashlib
+import os
+import re
+import time
+import unittest
+
+from harness import (BUILD_DIR, PACKAGES, PRODUCT_PACKAGE_ID, SOURCE_DIR, Answer, ScenarioTest,
+                     ScriptedServer, build_constant)
+
+SERVICES_KEY = r"HKLM\SOFTWARE\QuorSoft\Quor Setup\Services"
+POLICY_KEY = r"HKLM\SOFTWARE\QuorSoft\Quor Update\Policy"
+PRODUCT_KEY = r"HKLM\SOFTWARE\QuorSoft"
+BANNERS = os.path.join(SOURCE_DIR, "resources", "images", "banners")
+METRICS = os.path.join(BUILD_DIR, "metrics")
+FULL_VERSION = build_constant("kFullVersion")
+CARRIED_UPDATER = build_constant("kUpdaterVersion")
+WELCOME = "Quor Setup - Welcome"
+FOLDER = "Quor Setup - Destination Folder"
+
+
+def banner(tag):
+    with open(os.path.join(BANNERS, "QuorBanner_%s.jpg" % tag), "rb") as f:
+        return f.read()
+
+
+def entry(language, status, country, banners, version="1.0"):
+    return ('<information version="%s" xml:lang="%s"><offline-options>none</offline-options>'
+            '<post-status>%s</post-status><cntry-lookup>%s</cntry-lookup><msi-url>%s</msi-url>'
+            '</information>' % (version, language, status, country, banners))
+
+
+def fields(document):
+    """The request document's elements in order, as (name, value) pairs."""
+    head = '<?xml version="1.0" encoding="UTF-8"?> <request> '
+    assert document.startswith(head) and document.endswith("</request>"), document
+    body = document[len(head):-len("</request>")]
+    pairs = re.findall(r"<([a-z_0-9]+)>([^<]*)</\1>", body)
+    assert "".join("<%s>%s</%s>" % (n, v, n) for n, v in pairs) == body, body
+    return pairs
+
+
+class ServicesTest(ScenarioTest):
+
+    def setUp(self):
+        super().setUp()
+        self.prefix.trust_test_ca()
+        self.prefix.reg_add(SERVICES_KEY, "AllowedHosts", "localhost", view=32)
+
+    def serve(self, answers):
+        server = ScriptedServer(answers, four_digit_port=True)
+        self.addCleanup(server.__exit__)
+        return server.__enter__()
+
+    def online(self, country=Answer(200, headers={"COUNTRY": "DE"}), extra=None):
+        """The four services on one server; the options document names them."""
+        server = self.serve({})
+        document = ("<?xml version=\"1.0\"?><quor-update>%s%s</quor-update>" % (
+            entry("en", server.url("/b/ss") + ",rs123", server.url("/country"),
+                  server.url("/banners")),
+            entry("de", server.url("/b/de") + ",rsde", server.url("/country-de"),
+                  server.url("/banners-de"))))
+        server.answers.update({
+            "/update/options.xml": Answer(200, document.encode()),
+            "/country": country,
+            "/country-de": Answer(200, headers={"COUNTRY": "DEU"}),
+            "/banners/QuorBanner_en.jpg": Answer(200, banner("en")),
+            # Another language's picture: its digest is not the one carried.
+            "/banners-de/QuorBanner_de.jpg": Answer(200, banner("en")),
+            # The whole status address is the request address.
+            "/b/ss,rs123": Answer(200, b"ok"),
+            "/b/de,rsde": Answer(200, b"ok"),
+        })
+        server.answers.update(extra or {})
+        return server
+
+    def point_options_at(self, url):
+        self.prefix.reg_add(SERVICES_KEY, "OptionsDocumentURL", url, view=32)
+
+    def requests(self, server, method=None):
+        return [r for r in server.requests if method is None or r[0] == method]
+
+    def ping(self, server, path="/b/ss,rs123"):
+        """The one ping posted, as its fields; kept under build/win64/metrics."""
+        posts = [r for r in server.requests if r[0] == "POST"]
+        self.assertEqual(1, len(posts), server.requests)
+        method, url, headers, body = posts[0]
+        self.assertEqual(path, url)
+        self.assertEqual("qupdate", headers.get("User-Agent"))
+        document = body.decode("utf-8")
+        os.makedirs(METRICS, exist_ok=True)
+        with open(os.path.join(METRICS, self.id().split(".")[-1] + ".xml"), "w") as f:
+            f.write(document + "\n")
+        return fields(document)
+
+    def banner_file(self):
+        return os.path.join(self.prefix.user_dir(), "AppData", "LocalLow", "Mox", "Quor",
+                            "qpk9.3.0_17", "QuorBanner.jpg")
+
+    def silent_run(self, *args, launcher=None, expected=0):
+        result = self.prefix.run(launcher or self.prefix.copy_launcher(), ["/s"] + list(args),
+                                 timeout=240)
+        self.assertEqual(expected, result.exit_code, self.prefix.log_text())
+        # This run's records: the log file is shared by the runs of a prefix.
+        records = self.prefix.log_records()
+        starts = [i for i, r in enumerate(records) if r.message == "Wrapper begin..."]
+        return records[starts[-1]:]
+
+    def test_a_silent_installation_reports_its_outcome(self):
+        server = self.online()
+        self.point_options_at(server.url("/update/options.xml"))
+        records = self.silent_run()
+
+        methods = [(r[0], r[1]) for r in server.requests]
+        self.assertEqual([("GET", "/update/options.xml"), ("HEAD", "/country"),
+                          ("GET", "/banners/QuorBanner_en.jpg"), ("POST", "/b/ss,rs123")], methods)
+        self.assertEqual("qucheck", server.requests[1][2].get("User-Agent"))
+        # The country is kept for the next runs; the banner of the user's
+        # language is kept because its digest is the one carried.
+        self.assertEqual("DE", self.prefix.reg_query(POLICY_KEY, "Country"))
+        self.assertLogMessage("Save Country Code DE after GetCountry()", records)
+        with open(self.banner_file(), "rb") as f:
+            self.assertEqual(hashlib.sha256(banner("en")).hexdigest(),
+                             hashlib.sha256(f.read()).hexdigest())
+
+        ping = self.ping(server)
+        names = [n for n, _ in ping]
+        self.assertEqual(["sc_xml_ver", "reportsuiteid", "visitorid", "prop21", "prop20",
+                          "pagename", "evar42", "evar24", "evar25", "evar2", "evar15", "evar40",
+                          "evar26", "evar27", "evar28", "evar4", "evar5", "evar6", "evar7",
+                          "evar8", "events", "evar17", "evar18", "evar19", "evar29", "evar30",
+                          "evar31", "evar34", "evar50", "products"], names)
+        values = dict(ping)
+        self.assertEqual("1.0", values["sc_xml_ver"])
+        self.assertEqual("rs123", values["reportsuiteid"])
+        self.assertRegex(values["visitorid"], r"^[0-9a-f]{8,}-[0-9a-f]{8,}$")
+        self.assertEqual(values["visitorid"], values["prop21"])
+        # Not the production service: the word of another https address.
+        self.assertEqual(build_constant("kPingWordHttps"), values["prop20"])
+        self.assertEqual("ic", values["pagename"])
+        self.assertEqual("YY", values["evar42"])
+        self.assertEqual(("0", "0"), (values["evar24"], values["evar25"]))
+        self.assertEqual((FULL_VERSION, FULL_VERSION), (values["evar2"], values["evar15"]))
+        self.assertEqual("-1", values["evar40"])
+        self.assertEqual("0", values["evar26"])  # the carried updater was installed
+        self.assertEqual(CARRIED_UPDATER, values["evar27"])
+        self.assertEqual("XX", values["evar28"])
+        self.assertEqual(("amd64", "amd64"), (values["evar4"], values["evar5"]))
+        self.assertTrue(values["evar6"])
+        self.assertEqual("qoff", values["evar7"])
+        self.assertEqual("DE", values["evar8"])
+        self.assertEqual("event6,event7", values["events"])
+        self.assertEqual(("1", "false", "0"), (values["evar17"], values["evar18"], values["evar19"]))
+        self.assertIn(values["evar29"], ("0", "1", "2", "3"))
+        self.assertEqual("-1", values["evar30"])
+        self.assertEqual("64bit", values["evar31"])
+        self.assertEqual("XX", values["evar34"])
+        self.assertRegex(values["evar50"], r"^B[01]{3}00$")
+        self.assertEqual(";qpk|0~64bit", values["products"])
+
+        # The log shows the values, the token as X characters.
+        logged = [r.message for r in records if r.message.startswith("Ping Values: ")]
+        self.assertEqual(1, len(logged), records)
+        self.assertIn("$prop20#%s$pagename#ic" % ("X" * len(values["prop20"])), logged[0])
+        self.assertNotIn(values["prop20"], logged[0])
+        self.assertEqual(0, sum(values["prop20"] in r.message for r in records))
+        # The visitor belongs to the run.
+        self.assertIsNone(self.prefix.reg_query(POLICY_KEY, "VisitorId"))
+
+    def test_a_failed_installation_on_a_german_system(self):
+        self.prefix.env["LANG"] = "de_DE.UTF-8"
+        server = self.online()
+        # The product key's address replaces the configured one.
+        self.prefix.reg_add(PRODUCT_KEY, "InstallerXmlURL", server.url("/update/options.xml"))
+        launcher = self.prefix.copy_launcher()
+        self.prefix.replace_resource(launcher, "QUOR_INSTALLER", PRODUCT_PACKAGE_ID,
+                                     os.path.join(PACKAGES, "product-fail.msi"))
+        records = self.silent_run(launcher=launcher, expected=1603)
+
+        # The German entry replaced the English one: its country service
+        # answers three letters, its banner is not the German picture.
+        self.assertEqual([("GET", "/update/options.xml"), ("HEAD", "/country-de"),
+                          ("GET", "/banners-de/QuorBanner_de.jpg"), ("POST", "/b/de,rsde")],
+                         [(r[0], r[1]) for r in server.requests])
+        failures = [r for r in records if r.function == "GetCountry"]
+        self.assertEqual(1, len(failures), records)
+        self.assertIn("Invalid country value : 'DEU'", failures[0].message)
+        self.assertIsNone(self.prefix.reg_query(POLICY_KEY, "Country"))
+        self.assertFalse(os.path.exists(self.banner_file()))
+
+        values = dict(self.ping(server, "/b/de,rsde"))
+        self.assertEqual("rsde", values["reportsuiteid"])
+        self.assertEqual("YY", values["evar8"])
+        self.assertEqual(";qpk|1603~64bit", values["products"])
+        self.assertEqual("-99", values["evar26"])  # no updater after a failure
+        self.assertEqual(("1", "ZZ"), (values["evar17"], values["evar18"]))
+
+    def test_a_cancelled_destination_dialog_reports_minus_20(self):
+        server = self.online()
+        self.point_options_at(server.url("/update/options.xml"))
+        # A stored country: the country service is not asked.
+        self.prefix.reg_add(POLICY_KEY, "Country", "FR")
+        process = self.prefix.start(self.prefix.copy_launcher(), [], timeout=300)
+        self.prefix.drive("wait=%s@90" % WELCOME, "click=1025", "post=1", "gone@20")
+        self.prefix.drive("wait=%s@30" % FOLDER, "post=2")
+        self.prefix.drive("wait=Quor Setup@20", "post=6", "gone@20")  # Yes
+        result = self.prefix.finish(process)
+        self.assertEqual(0, result.exit_code, self.prefix.log_text())
+        self.assertNotIn("HEAD", [r[0] for r in server.requests])
+
+        values = dict(self.ping(server))
+        self.assertEqual(";qpk|-20~64bit", values["products"])
+        self.assertEqual("FR", values["evar8"])
+        self.assertEqual("XX", values["evar42"])  # no deploy status for a cancel
+        self.assertEqual("XX", values["evar34"])
+        self.assertEqual("-99", values["evar26"])
+        self.assertNotIn("list1", values)
+
+    def test_without_services_or_with_silent_ones_a_run_ends_as_online(self):
+        # No services: the template points the options at a closed port.
+        start = time.monotonic()
+        records = self.silent_run()
+        offline = time.monotonic() - start
+        self.assertLogMessage("No pings: unallowed url: ", records)
+        self.assertTrue(any(r.function == "GetOptionsFromXmlIfOnline" for r in records))
+        self.assertFalse(os.path.exists(self.banner_file()))
+        self.assertIsNone(self.prefix.reg_query(POLICY_KEY, "Country"))
+
+        # Services that accept the connection and never answer: each request
+        # ends within its configured time.
+        server = self.serve({"/update/options.xml": Answer(hang=True)})
+        self.point_options_at(server.url("/update/options.xml"))
+        self.prefix.reg_add(SERVICES_KEY, "OptionsDocumentTimeoutMs", "3000", "REG_DWORD", view=32)
+        start = time.monotonic()
+        records = self.silent_run()
+        black_holed = time.monotonic() - start
+        self.assertLogMessage("No pings: unallowed url: ", records)
+        failures = [r for r in records if r.function == "GetOptionsFromXmlIfOnline"]
+        self.assertEqual(1, len(failures), records)
+        self.assertEqual(1, len(server.requests))
+        # Generous: the run waited for the one request, not for ever.
+        self.assertLess(black_holed, offline + 60)
+
+
+if __name__ == "__main__":
+    unittest.main()
