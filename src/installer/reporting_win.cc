@@ -3,6 +3,7 @@
 #include "core/base/log.h"
 #include "installer/install_metrics.h"
 #include "installer/online_options.h"
+#include "installer/policy_values.h"
 #include "installer/status_ping.h"
 
 namespace {
@@ -44,7 +45,12 @@ void WindowsReporting::refreshOnlineStatusValues() {
 std::string WindowsReporting::deployStatus() { return ReadDeployStatus(); }
 
 void WindowsReporting::sendStatusPing(const PingArguments& arguments) {
-  SendHeadRequest(texts_, arguments);
+  try {
+    SendHeadRequest(texts_, arguments);
+  } catch (...) {
+    // Best effort: nothing of the ping may change how the run ends.
+    LOG_CURRENT_EXCEPTION_AS("SendHeadRequest");
+  }
 }
 
 void WindowsReporting::removeInstallCounters() { RemoveQpkMetrics(); }

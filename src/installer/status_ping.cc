@@ -9,6 +9,7 @@
 #include "installer/existing_install.h"
 #include "installer/install_metrics.h"
 #include "installer/installed_products.h"
+#include "installer/policy_values.h"
 #include "platform/browsers.h"
 #include "platform/http_connection.h"
 #include "platform/reg_key.h"

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "core/report/ping_arguments.h"
-#include "installer/policy_values.h"
 #include "installer/run_texts.h"
 
 // Builds and posts the ping of a run: 1 when no ping was due (disabled, no

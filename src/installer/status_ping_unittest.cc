@@ -153,7 +153,8 @@ TEST_F(StatusPingTest, AFailedSendIsLoggedWithTheTokenMasked) {
   EXPECT_TRUE(failure) << log.text();
   EXPECT_EQ(0u, values.find("Ping Values: $sc_xml_ver#1.0$reportsuiteid#rs123$visitorid#"));
   EXPECT_NE(std::string::npos, values.find("$prop20#XXXXXX$pagename#ic"));
-  EXPECT_NE(std::string::npos, values.find("$products#;qpk|-128~64bit"));
+  EXPECT_NE(std::string::npos, values.find(sizeof(void*) == 8 ? "$products#;qpk|-128~64bit"
+                                                              : "$products#;qpk|-128~32bit"));
   // 1638 counts as a run that changed nothing: the visitor is forgotten.
   EXPECT_FALSE(hasValue(kPolicy, "VisitorId"));
 }

@@ -10,17 +10,15 @@ Each run's ping document is kept in build/win64/metrics/<test>.xml."""
 
 import hashlib
 import os
-import re
 import time
 import unittest
 
-from harness import (BUILD_DIR, PACKAGES, PRODUCT_PACKAGE_ID, SOURCE_DIR, Answer, ScenarioTest,
-                     ScriptedServer, build_constant)
+from harness import (BUILD_DIR, PACKAGES, PRODUCT_PACKAGE_ID, SERVICES_KEY, Answer,
+                     MakerServices, ScenarioTest, banner_picture, build_constant,
+                     ping_fields)
 
-SERVICES_KEY = r"HKLM\SOFTWARE\QuorSoft\Quor Setup\Services"
 POLICY_KEY = r"HKLM\SOFTWARE\QuorSoft\Quor Update\Policy"
 PRODUCT_KEY = r"HKLM\SOFTWARE\QuorSoft"
-BANNERS = os.path.join(SOURCE_DIR, "resources", "images", "banners")
 METRICS = os.path.join(BUILD_DIR, "metrics")
 FULL_VERSION = build_constant("kFullVersion")
 CARRIED_UPDATER = build_constant("kUpdaterVersion")
@@ -28,59 +26,15 @@ WELCOME = "Quor Setup - Welcome"
 FOLDER = "Quor Setup - Destination Folder"
 
 
-def banner(tag):
-    with open(os.path.join(BANNERS, "QuorBanner_%s.jpg" % tag), "rb") as f:
-        return f.read()
-
-
-def entry(language, status, country, banners, version="1.0"):
-    return ('<information version="%s" xml:lang="%s"><offline-options>none</offline-options>'
-            '<post-status>%s</post-status><cntry-lookup>%s</cntry-lookup><msi-url>%s</msi-url>'
-            '</information>' % (version, language, status, country, banners))
-
-
-def fields(document):
-    """The request document's elements in order, as (name, value) pairs."""
-    head = '<?xml version="1.0" encoding="UTF-8"?> <request> '
-    assert document.startswith(head) and document.endswith("</request>"), document
-    body = document[len(head):-len("</request>")]
-    pairs = re.findall(r"<([a-z_0-9]+)>([^<]*)</\1>", body)
-    assert "".join("<%s>%s</%s>" % (n, v, n) for n, v in pairs) == body, body
-    return pairs
-
-
 class ServicesTest(ScenarioTest):
 
-    def setUp(self):
-        super().setUp()
-        self.prefix.trust_test_ca()
-        self.prefix.reg_add(SERVICES_KEY, "AllowedHosts", "localhost", view=32)
-
-    def serve(self, answers):
-        server = ScriptedServer(answers, four_digit_port=True)
+    def serve(self, server):
         self.addCleanup(server.__exit__)
         return server.__enter__()
 
-    def online(self, country=Answer(200, headers={"COUNTRY": "DE"}), extra=None):
-        """The four services on one server; the options document names them."""
-        server = self.serve({})
-        document = ("<?xml version=\"1.0\"?><quor-update>%s%s</quor-update>" % (
-            entry("en", server.url("/b/ss") + ",rs123", server.url("/country"),
-                  server.url("/banners")),
-            entry("de", server.url("/b/de") + ",rsde", server.url("/country-de"),
-                  server.url("/banners-de"))))
-        server.answers.update({
-            "/update/options.xml": Answer(200, document.encode()),
-            "/country": country,
-            "/country-de": Answer(200, headers={"COUNTRY": "DEU"}),
-            "/banners/QuorBanner_en.jpg": Answer(200, banner("en")),
-            # Another language's picture: its digest is not the one carried.
-            "/banners-de/QuorBanner_de.jpg": Answer(200, banner("en")),
-            # The whole status address is the request address.
-            "/b/ss,rs123": Answer(200, b"ok"),
-            "/b/de,rsde": Answer(200, b"ok"),
-        })
-        server.answers.update(extra or {})
+    def online(self, options=True):
+        server = self.serve(MakerServices())
+        server.configure(self.prefix, options)
         return server
 
     def point_options_at(self, url):
@@ -89,9 +43,9 @@ class ServicesTest(ScenarioTest):
     def requests(self, server, method=None):
         return [r for r in server.requests if method is None or r[0] == method]
 
-    def ping(self, server, path="/b/ss,rs123"):
+    def ping(self, server, path=MakerServices.STATUS):
         """The one ping posted, as its fields; kept under build/win64/metrics."""
-        posts = [r for r in server.requests if r[0] == "POST"]
+        posts = server.posts()
         self.assertEqual(1, len(posts), server.requests)
         method, url, headers, body = posts[0]
         self.assertEqual(path, url)
@@ -100,7 +54,7 @@ class ServicesTest(ScenarioTest):
         os.makedirs(METRICS, exist_ok=True)
         with open(os.path.join(METRICS, self.id().split(".")[-1] + ".xml"), "w") as f:
             f.write(document + "\n")
-        return fields(document)
+        return ping_fields(document)
 
     def banner_file(self):
         return os.path.join(self.prefix.user_dir(), "AppData", "LocalLow", "Mox", "Quor",
@@ -117,7 +71,6 @@ class ServicesTest(ScenarioTest):
 
     def test_a_silent_installation_reports_its_outcome(self):
         server = self.online()
-        self.point_options_at(server.url("/update/options.xml"))
         records = self.silent_run()
 
         methods = [(r[0], r[1]) for r in server.requests]
@@ -129,7 +82,7 @@ class ServicesTest(ScenarioTest):
         self.assertEqual("DE", self.prefix.reg_query(POLICY_KEY, "Country"))
         self.assertLogMessage("Save Country Code DE after GetCountry()", records)
         with open(self.banner_file(), "rb") as f:
-            self.assertEqual(hashlib.sha256(banner("en")).hexdigest(),
+            self.assertEqual(hashlib.sha256(banner_picture("en")).hexdigest(),
                              hashlib.sha256(f.read()).hexdigest())
 
         ping = self.ping(server)
@@ -178,7 +131,7 @@ class ServicesTest(ScenarioTest):
 
     def test_a_failed_installation_on_a_german_system(self):
         self.prefix.env["LANG"] = "de_DE.UTF-8"
-        server = self.online()
+        server = self.online(options=False)
         # The product key's address replaces the configured one.
         self.prefix.reg_add(PRODUCT_KEY, "InstallerXmlURL", server.url("/update/options.xml"))
         launcher = self.prefix.copy_launcher()
@@ -197,7 +150,7 @@ class ServicesTest(ScenarioTest):
         self.assertIsNone(self.prefix.reg_query(POLICY_KEY, "Country"))
         self.assertFalse(os.path.exists(self.banner_file()))
 
-        values = dict(self.ping(server, "/b/de,rsde"))
+        values = dict(self.ping(server, MakerServices.STATUS_DE))
         self.assertEqual("rsde", values["reportsuiteid"])
         self.assertEqual("YY", values["evar8"])
         self.assertEqual(";qpk|1603~64bit", values["products"])
@@ -206,7 +159,6 @@ class ServicesTest(ScenarioTest):
 
     def test_a_cancelled_destination_dialog_reports_minus_20(self):
         server = self.online()
-        self.point_options_at(server.url("/update/options.xml"))
         # A stored country: the country service is not asked.
         self.prefix.reg_add(POLICY_KEY, "Country", "FR")
         process = self.prefix.start(self.prefix.copy_launcher(), [], timeout=300)
@@ -237,8 +189,9 @@ class ServicesTest(ScenarioTest):
 
         # Services that accept the connection and never answer: each request
         # ends within its configured time.
-        server = self.serve({"/update/options.xml": Answer(hang=True)})
-        self.point_options_at(server.url("/update/options.xml"))
+        server = self.online()
+        options = server.answers[MakerServices.OPTIONS]
+        server.answers[MakerServices.OPTIONS] = Answer(hang=True)
         self.prefix.reg_add(SERVICES_KEY, "OptionsDocumentTimeoutMs", "3000", "REG_DWORD", view=32)
         start = time.monotonic()
         records = self.silent_run()
@@ -249,6 +202,20 @@ class ServicesTest(ScenarioTest):
         self.assertEqual(1, len(server.requests))
         # Generous: the run waited for the one request, not for ever.
         self.assertLess(black_holed, offline + 60)
+
+        # Options that name services which never answer: the country lookup,
+        # the banner and the ping each end within their time.
+        server.answers[MakerServices.OPTIONS] = options
+        for path in ("/country", "/banners/QuorBanner_en.jpg", MakerServices.STATUS):
+            server.answers[path] = Answer(hang=True)
+        for name in ("CountryLookup", "Banner", "StatusPing"):
+            self.prefix.reg_add(SERVICES_KEY, name + "TimeoutMs", "3000", "REG_DWORD", view=32)
+        records = self.silent_run()
+        self.assertEqual(["GET", "HEAD", "GET", "POST"], [r[0] for r in server.requests[1:]])
+        for function in ("GetCountry", "SendHeadRequest"):
+            self.assertEqual(1, sum(r.function == function and r.level == "ERROR"
+                                    for r in records), function)
+        self.assertFalse(os.path.exists(self.banner_file()))
 
 
 if __name__ == "__main__":

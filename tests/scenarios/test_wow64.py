@@ -3,21 +3,23 @@ QEMU's user-mode emulator (tools/setup), in prefixes cloned from a template
 with a full syswow64. Each run costs about a minute, so the scenarios are
 few and each checks every branch only the 32-bit launcher takes on its way:
 the registry's and the file system's 32-bit views, the working folder
-without "_x64", the base images of both architectures and the launcher
-copies in both system folders (the real one reached through "Sysnative")."""
+without "_x64", the base images of both architectures, the launcher
+copies in both system folders (the real one reached through "Sysnative")
+and the policy values of the online options in the 32-bit view."""
 
 import glob
 import os
 import shutil
 import unittest
 
-from harness import (BUILD_DIR, LAUNCHER32, PACKAGES32, PRODUCT_PACKAGE_ID, ScenarioTest,
-                     WOW64_TEMPLATE, build_constant)
+from harness import (BUILD_DIR, LAUNCHER32, PACKAGES32, PRODUCT_PACKAGE_ID, MakerServices,
+                     ScenarioTest, WOW64_TEMPLATE, build_constant)
 
 VERSION = "9.3.0_17"
 RUNTIME_KEY = r"HKLM\SOFTWARE\QuorSoft\Quor Runtime Environment" + "\\" + VERSION
 RECORD_KEY = r"HKLM\SOFTWARE\QuorTestDouble\Product"
 AU_KEY = r"HKLM\SOFTWARE\QuorSoft\Auto Update"
+POLICY_KEY = r"HKLM\SOFTWARE\QuorSoft\Quor Update\Policy"
 VERSIONED = os.path.join(BUILD_DIR, "src", "platform")
 RUN_TIMEOUT = 420  # an emulated run takes one to two minutes
 
@@ -54,8 +56,20 @@ class Wow64Test(ScenarioTest):
                    self.place_copy("9.0.0.1", "syswow64", "quorw.exe")]
         kept = self.place_copy("7.0.900.1", "system32", "quorws.exe")
 
-        result = self.prefix.run(self.launcher(), ["/s"], timeout=RUN_TIMEOUT)
+        # The options and the country service; the status address names a
+        # host that is not allowed, so no ping is posted: under the emulator
+        # a 32-bit process that posts over TLS takes it down (the 32-bit
+        # ping's fields are checked natively).
+        with MakerServices(status_base="https://metrics.quorsoft.example") as services:
+            services.configure(self.prefix)
+            result = self.prefix.run(self.launcher(), ["/s"], timeout=RUN_TIMEOUT)
         self.assertEqual(0, result.exit_code, self.prefix.log_text())
+        self.assertEqual([("GET", MakerServices.OPTIONS), ("HEAD", "/country"),
+                          ("GET", "/banners/QuorBanner_en.jpg")],
+                         [r[:2] for r in services.requests])
+        # The policy values of a 32-bit process are in the 32-bit view.
+        self.assertEqual("DE", self.prefix.reg_query(POLICY_KEY, "Country", view=32))
+        self.assertIsNone(self.prefix.reg_query(POLICY_KEY, "Country", view=64))
 
         # The x86 package, in the 32-bit views.
         self.assertEqual("21", self.prefix.reg_query(RUNTIME_KEY, "BuildNumber", view=32))
@@ -74,6 +88,8 @@ class Wow64Test(ScenarioTest):
         records = self.prefix.log_records()
         messages = [r.message for r in records]
         self.assertNotIn("The installer is 64 bit, set bShowVerifyPage = FALSE", messages)
+        self.assertIn("No pings: unallowed url: https://metrics.quorsoft.example/b/ss,rs123",
+                      messages)
         self.assertEqual("Wrapper exit code: 0", messages[-1])
         for image in images:
             self.assertFalse(os.path.exists(image), image)
