@@ -16,7 +16,7 @@
 # Each library is made from the toolchain's own import library: every
 # function it exports is listed in a .def file (32-bit names keep their
 # stdcall decoration and are imported undecorated).
-set(QUOR_DELAY_IMPORTS advapi32 comctl32 crypt32 gdi32 ole32 rpcrt4 shell32 user32 version wininet)
+set(QUOR_DELAY_IMPORTS advapi32 comctl32 crypt32 gdi32 ole32 oleaut32 rpcrt4 shell32 user32 version wininet)
 
 function(quor_delay_import name)
   set(folder ${CMAKE_BINARY_DIR}/delay_imports)

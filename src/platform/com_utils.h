@@ -2,6 +2,10 @@
 // a COM interface pointer.
 #pragma once
 
+#include <windows.h>
+
+#include <oaidl.h>
+
 #include <utility>
 
 class OleInitializer {
@@ -69,4 +73,31 @@ class ComPtr {
 
  private:
   Interface* pointer_ = nullptr;
+};
+
+// Owns a VARIANT: cleared when it goes; copies are deep (VariantCopy).
+class ScopedVariant {
+ public:
+  ScopedVariant() { VariantInit(&value_); }
+  ~ScopedVariant() { VariantClear(&value_); }
+  ScopedVariant(const ScopedVariant& other) : ScopedVariant() {
+    VariantCopy(&value_, const_cast<VARIANT*>(&other.value_));
+  }
+  ScopedVariant& operator=(const ScopedVariant& other) {
+    if (this != &other) {
+      VariantClear(&value_);
+      VariantCopy(&value_, const_cast<VARIANT*>(&other.value_));
+    }
+    return *this;
+  }
+
+  const VARIANT& get() const { return value_; }
+  // For calls that fill a VARIANT; clears the one held before.
+  VARIANT* put() {
+    VariantClear(&value_);
+    return &value_;
+  }
+
+ private:
+  VARIANT value_;
 };

@@ -26,7 +26,7 @@ struct Waiter {
 struct Conditional::Impl {
   explicit Impl(Conditional& owner) : conditional(owner) { head.next = head.prev = &head; }
 
-  void wait(Mutex::Lock& lock);
+  bool wait(Mutex::Lock& lock, DWORD milliseconds);
   void notify(bool one);
 
   void append(Waiter& w) {
@@ -40,11 +40,14 @@ struct Conditional::Impl {
     w.next->prev = w.prev;
     w.next = w.prev = nullptr;
   }
-  void remove(Waiter& w) {
+  // True when a notifier had taken the waiter off the list.
+  bool remove(Waiter& w) {
     Mutex::Lock listLock(list);
     closeHANDLE(w.event);
     w.event = nullptr;
-    if (w.next != nullptr) unlink(w);
+    if (w.next == nullptr) return true;
+    unlink(w);
+    return false;
   }
 
   Conditional& conditional;
@@ -52,7 +55,7 @@ struct Conditional::Impl {
   Mutex list;   // guards the list
 };
 
-void Conditional::Impl::wait(Mutex::Lock& lock) {
+bool Conditional::Impl::wait(Mutex::Lock& lock, DWORD milliseconds) {
   VEX_ASSERT(&lock.mutex() == &conditional);
   Waiter w;
   w.event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -67,9 +70,9 @@ void Conditional::Impl::wait(Mutex::Lock& lock) {
     Impl& impl;
     Waiter& w;
     bool done = false;
-    void run() {
+    bool run() {
       done = true;
-      impl.remove(w);
+      return impl.remove(w);
     }
     ~Removal() {
       if (done) return;
@@ -81,8 +84,13 @@ void Conditional::Impl::wait(Mutex::Lock& lock) {
     }
   } removal{*this, w};
   Mutex::Unlock unlock(lock);
-  waitForSingleObject(w.event, kInfinite);
-  removal.run();
+  try {
+    waitForSingleObject(w.event, milliseconds);
+  } catch (const TimeoutExpiredError&) {
+    // A notification that came just after the time-out still counts, so
+    // that it is not lost to the other waiters.
+  }
+  return removal.run();
 }
 
 void Conditional::Impl::notify(bool one) {
@@ -102,7 +110,11 @@ Conditional::Conditional() : impl(new Impl(*this)) {}
 
 Conditional::~Conditional() = default;
 
-void Conditional::wait(Mutex::Lock& lock) { impl->wait(lock); }
+void Conditional::wait(Mutex::Lock& lock) { impl->wait(lock, kInfinite); }
+
+bool Conditional::wait(Mutex::Lock& lock, unsigned long milliseconds) {
+  return impl->wait(lock, milliseconds);
+}
 
 void Conditional::notify(bool one) { impl->notify(one); }
 

@@ -17,6 +17,9 @@ class Conditional : public Mutex {
   // notification and holds it again on return. Callers test their condition
   // in a loop: a notification only says that the state may have changed.
   void wait(Mutex::Lock& lock);
+  // The same, giving up after `milliseconds`: false when no notification
+  // came in that time.
+  bool wait(Mutex::Lock& lock, unsigned long milliseconds);
 
   // Wakes the oldest waiter, or (one false) every waiter, in the order in
   // which they began to wait. Not remembered when nobody waits.

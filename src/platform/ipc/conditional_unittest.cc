@@ -117,6 +117,37 @@ TEST(ConditionalTest, NotificationWithoutWaiterIsNotRemembered) {
   EXPECT_EQ((std::vector<std::string>{"notify", "late"}), w.finish());
 }
 
+TEST(ConditionalTest, ATimedWaitEndsWithoutNotificationAndLeavesTheListClean) {
+  Conditional c;
+  Mutex::Lock lock(c);
+  const DWORD start = GetTickCount();
+  EXPECT_FALSE(c.wait(lock, 200));
+  EXPECT_GE(GetTickCount() - start, 150u);
+  // The timed-out waiter is gone: a later waiter gets the one notification.
+  Waiters w;
+  w.add("after");
+  w.wake(true, 1);
+  EXPECT_EQ((std::vector<std::string>{"notify", "after"}), w.finish());
+}
+
+TEST(ConditionalTest, ATimedWaitReturnsTrueWhenNotified) {
+  Conditional c;
+  bool flag = false;
+  const auto id = startThread([&] {
+    Sleep(50);
+    Mutex::Lock lock(c);
+    flag = true;
+    c.notify(true);
+  });
+  {
+    Mutex::Lock lock(c);
+    bool notified = true;
+    while (!flag && notified) notified = c.wait(lock, 10000);
+    EXPECT_TRUE(flag);
+  }
+  Thread::join(id);
+}
+
 TEST(ConditionalTest, WaitNeedsALockOnThisConditional) {
   Conditional c;
   Mutex other;
