@@ -45,18 +45,6 @@ std::string tableString(HMODULE module, unsigned id, LANGID language) {
   return tstrings::toUtf8(std::wstring(entry + 1, *entry));
 }
 
-// Shows the pages in `language` while it lives.
-class ScopedPageLanguage {
- public:
-  explicit ScopedPageLanguage(LANGID language) : previous_(pageLanguage()) {
-    setPageLanguage(language);
-  }
-  ~ScopedPageLanguage() { setPageLanguage(previous_); }
-
- private:
-  LANGID previous_;
-};
-
 using BannerDigestTest = test_support::LauncherModuleTest;
 
 TEST_F(BannerDigestTest, EveryLanguageCarriesTheDigestOfItsOwnPicture) {

@@ -82,6 +82,20 @@ bool clickedLink(const NMHDR& header, std::string& url);
 void setPageLanguage(LANGID language);
 LANGID pageLanguage();
 
+// Shows the pages in `language` while it lives.
+class ScopedPageLanguage {
+ public:
+  explicit ScopedPageLanguage(LANGID language) : previous_(pageLanguage()) {
+    setPageLanguage(language);
+  }
+  ~ScopedPageLanguage() { setPageLanguage(previous_); }
+  ScopedPageLanguage(const ScopedPageLanguage&) = delete;
+  ScopedPageLanguage& operator=(const ScopedPageLanguage&) = delete;
+
+ private:
+  LANGID previous_;
+};
+
 // The language of `instance`'s resource of that type and id that serves
 // `wanted`: the same language, else its neutral form (German 7 serves
 // 0x0407 and 0x0C07), else English (United States); 0 when none of them

@@ -313,18 +313,6 @@ const Language kLanguages[] = {
     {0x0416, 0x0416, "pt_BR"}, {0x0804, 0x0804, "zh_CN"},
 };
 
-// Shows the pages in `language` while it lives.
-class ScopedPageLanguage {
- public:
-  explicit ScopedPageLanguage(LANGID language) : previous_(pageLanguage()) {
-    setPageLanguage(language);
-  }
-  ~ScopedPageLanguage() { setPageLanguage(previous_); }
-
- private:
-  LANGID previous_;
-};
-
 // A page of template 112, which no code of the launcher shows.
 class UpdatePage : public Dialog {
  public:

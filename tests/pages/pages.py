@@ -17,6 +17,7 @@ import json
 import os
 import re
 import threading
+import unittest
 import xml.etree.ElementTree as ET
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -285,3 +286,17 @@ class Browser:
 
     def screenshot(self, path):
         self.driver.save_screenshot(path)
+
+
+class BrowserTestCase(unittest.TestCase):
+    """Tests that share one page server and one browser per class."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = PageServer()
+        cls.browser = Browser(cls.server)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()
+        cls.server.close()

@@ -6,7 +6,7 @@ import unittest
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from pages import OLDER_VERSIONS_URL, SAMPLE_VERSIONS, Browser, PageServer
+from pages import OLDER_VERSIONS_URL, SAMPLE_VERSIONS, BrowserTestCase
 
 LIST_THREE = ["addListItem('%d','%s');" % (i, name) for i, name in enumerate(SAMPLE_VERSIONS)]
 
@@ -40,17 +40,7 @@ CASES = [
 ]
 
 
-class PageEventsTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = PageServer()
-        cls.browser = Browser(cls.server)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.close()
-        cls.server.close()
-
+class PageEventsTest(BrowserTestCase):
     def activate(self, how, element_id):
         driver = self.browser.driver
         if how == "link":

@@ -3,7 +3,7 @@ it evaluates (formatted as it formats them), and what the pages then show."""
 
 import unittest
 
-from pages import LOCALES, SAMPLE_VERSIONS, Browser, PageServer, wxl_texts
+from pages import LOCALES, SAMPLE_VERSIONS, BrowserTestCase, wxl_texts
 
 ADD_VERSION = "addListItem('%d','%s');"     # versions page: index, display name
 UPDATE_VERSIONS = "updateListItems('%s');"  # versions page: selection
@@ -37,17 +37,7 @@ def list_items(browser, list_id):
                        "return texts;", list_id)
 
 
-class PageFunctionsTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = PageServer()
-        cls.browser = Browser(cls.server)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.close()
-        cls.server.close()
-
+class PageFunctionsTest(BrowserTestCase):
     def visible(self, element_id):
         return self.browser.run(VISIBLE, element_id)
 

@@ -6,7 +6,7 @@ import json
 import time
 import unittest
 
-from pages import PAGES, Browser, PageServer, wxl_texts
+from pages import PAGES, BrowserTestCase, wxl_texts
 
 NAMESPACE = 'xmlns="http://schemas.microsoft.com/wix/2006/localization"'
 
@@ -64,17 +64,7 @@ def wxl(strings):
             '%s>%s</WixLocalization>' % (NAMESPACE, body)).encode("utf-8")
 
 
-class LocalisationTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = PageServer()
-        cls.browser = Browser(cls.server)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.close()
-        cls.server.close()
-
+class LocalisationTest(BrowserTestCase):
     def tearDown(self):
         self.server.extra.clear()
 

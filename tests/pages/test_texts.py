@@ -4,7 +4,7 @@ within the window."""
 
 import unittest
 
-from pages import (LOCALES, PAGES, Browser, PageServer, shown_text, wxl_texts)
+from pages import (LOCALES, PAGES, BrowserTestCase, shown_text, wxl_texts)
 
 # Where the content of the page ends and where its button band begins, and
 # how far each button reaches; all in window pixels.
@@ -32,17 +32,7 @@ return {contentBottom: bottom, footerTop: footer.top, scrolls: main.scrollHeight
 """
 
 
-class PageTextsTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = PageServer()
-        cls.browser = Browser(cls.server)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.close()
-        cls.server.close()
-
+class PageTextsTest(BrowserTestCase):
     def element(self, element_id):
         return self.browser.run(
             "var e = document.getElementById(arguments[0]);"
