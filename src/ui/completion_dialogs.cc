@@ -46,7 +46,7 @@ HBRUSH paintMark(HINSTANCE instance, int bitmapId, MemoryBitmap& mark, HDC dc) {
 // --- the shared page -------------------------------------------------------
 
 CompletionPage::CompletionPage(HINSTANCE instance, int templateId)
-    : Dialog(instance, templateId, templateLanguage(instance, templateId)) {}
+    : NativeDialog(instance, templateId, templateLanguage(instance, templateId)) {}
 
 void CompletionPage::makeGraphics(int titlePoints) {
   background_.reset(CreateSolidBrush(kPageBackground));

@@ -42,7 +42,7 @@ struct RestoreChoice {
 };
 
 // A page of this sequence: the shared look of the native pages.
-class CompletionPage : public Dialog, public IDialog {
+class CompletionPage : public NativeDialog, public IDialog {
  public:
   CompletionPage(HINSTANCE instance, int templateId);
   int show() override { return static_cast<int>(showModal(GetActiveWindow())); }

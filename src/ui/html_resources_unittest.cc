@@ -18,11 +18,11 @@ constexpr WORD kHtmlType = 23;  // RT_HTML
 
 const char* const kPages[] = {"quorscrub", "quorscrub_versions", "quorscrub_progress",
                               "quorscrub_complete", "quorscrub_drs"};
-const char* const kCompanions[] = {"runtime.js", "host.js",           "l10n.js",
-                                   "layout.js",  "rtutils.js",        "common.css",
+const char* const kCompanions[] = {"runtime.js",        "host.js",           "l10n.js",
+                                   "layout.js",         "rtutils.js",        "common.css",
                                    "masthead_left.png", "masthead_fill.png", "warning32.png",
-                                   "info.png",   "loader.gif"};
-const char* const kLocales[] = {"de", "en", "es", "fr", "it", "ja",
+                                   "info.png",          "loader.gif"};
+const char* const kLocales[] = {"de", "en",    "es", "fr",    "it",   "ja",
                                 "ko", "pt_BR", "sv", "zh_CN", "zh_TW"};
 
 // Every file name the pages reach, with how its content starts.

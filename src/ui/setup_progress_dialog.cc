@@ -66,7 +66,8 @@ HBITMAP loadPictureWithGdiplus(const std::string& path) {
 }  // namespace
 
 CSetupProgressDialog::CSetupProgressDialog(HINSTANCE instance)
-    : ui::Dialog(instance, IDD_SETUP_PROGRESS, ui::templateLanguage(instance, IDD_SETUP_PROGRESS)),
+    : ui::NativeDialog(instance, IDD_SETUP_PROGRESS,
+                       ui::templateLanguage(instance, IDD_SETUP_PROGRESS)),
       ctorThread_(ipc::Thread::getCurrent()),
       mailbox_(progress::OperationMailbox::create(progress::kOperationMailboxName)),
       bannerPath_(GetBannerPath()) {}

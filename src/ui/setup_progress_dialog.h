@@ -23,7 +23,7 @@
 #include "ui/window/dialog.h"
 #include "ui/wizard_look.h"
 
-class CSetupProgressDialog : public ui::Dialog,
+class CSetupProgressDialog : public ui::NativeDialog,
                              public ipc::Runnable,
                              public progress::ProgressUpdater {
  public:

@@ -68,7 +68,7 @@ bool confirmCancel(HWND owner, HINSTANCE instance) {
 // --- welcome -------------------------------------------------------------
 
 CWelcomeDialog::CWelcomeDialog(HINSTANCE instance, bool changeFolder)
-    : Dialog(instance, IDD_WELCOME, templateLanguage(instance, IDD_WELCOME)),
+    : NativeDialog(instance, IDD_WELCOME, templateLanguage(instance, IDD_WELCOME)),
       changeFolder_(changeFolder) {}
 
 INT_PTR CWelcomeDialog::onInitDialog() {
@@ -145,7 +145,7 @@ void CWelcomeDialog::releaseGraphics() {
 
 CChangeFolder::CChangeFolder(HINSTANCE instance, const std::string& folder, bool hideBack,
                              FolderPicker pick)
-    : Dialog(instance, IDD_CHANGE_FOLDER, templateLanguage(instance, IDD_CHANGE_FOLDER)),
+    : NativeDialog(instance, IDD_CHANGE_FOLDER, templateLanguage(instance, IDD_CHANGE_FOLDER)),
       folder_(folder),
       hideBack_(hideBack),
       pick_(std::move(pick)) {}

@@ -21,7 +21,7 @@ bool confirmCancel(HWND owner, HINSTANCE instance);
 
 // Template 110: Install (1) or a confirmed Cancel (2). The change-folder
 // flag is the "Change destination folder" box, in and out.
-class CWelcomeDialog : public Dialog {
+class CWelcomeDialog : public NativeDialog {
  public:
   CWelcomeDialog(HINSTANCE instance, bool changeFolder);
   bool changeFolder() const { return changeFolder_; }
@@ -45,7 +45,7 @@ class CWelcomeDialog : public Dialog {
 
 // Template 113: Next (1) with the folder, Back (1029), or a confirmed
 // Cancel (2).
-class CChangeFolder : public Dialog {
+class CChangeFolder : public NativeDialog {
  public:
   // `folder` is the folder shown first; `pick` asks for another.
   CChangeFolder(HINSTANCE instance, const std::string& folder, bool hideBack,

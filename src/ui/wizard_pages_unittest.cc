@@ -314,10 +314,11 @@ const Language kLanguages[] = {
 };
 
 // A page of template 112, which no code of the launcher shows.
-class UpdatePage : public Dialog {
+class UpdatePage : public NativeDialog {
  public:
   explicit UpdatePage(HINSTANCE instance)
-      : Dialog(instance, IDD_WELCOME_UPDATE, templateLanguage(instance, IDD_WELCOME_UPDATE)) {}
+      : NativeDialog(instance, IDD_WELCOME_UPDATE, templateLanguage(instance, IDD_WELCOME_UPDATE)) {
+  }
 };
 
 // What is wrong with the texts of a page: a text wider or taller than its
@@ -409,7 +410,7 @@ TEST_F(PagesTest, EveryPageInEveryLanguageFitsItsTexts) {
     }
 
     ScopedPageLanguage pages(language.user);
-    std::vector<std::unique_ptr<Dialog>> list;
+    std::vector<std::unique_ptr<NativeDialog>> list;
     list.push_back(std::make_unique<CWelcomeDialog>(instance(), false));
     list.push_back(std::make_unique<UpdatePage>(instance()));
     const std::string folder =

@@ -26,10 +26,11 @@
 
 namespace {
 
-class UpdatePage : public ui::Dialog {
+class UpdatePage : public ui::NativeDialog {
  public:
   explicit UpdatePage(HINSTANCE instance)
-      : Dialog(instance, IDD_WELCOME_UPDATE, ui::templateLanguage(instance, IDD_WELCOME_UPDATE)) {}
+      : NativeDialog(instance, IDD_WELCOME_UPDATE,
+                     ui::templateLanguage(instance, IDD_WELCOME_UPDATE)) {}
 };
 
 }  // namespace
@@ -45,7 +46,7 @@ int wmain(int argc, wchar_t** argv) {
   const auto instance = reinterpret_cast<HINSTANCE>(launcher.handle());
   ui::setPageLanguage(static_cast<LANGID>(wcstoul(argv[3], nullptr, 16)));
   const std::wstring page = argv[2];
-  std::unique_ptr<ui::Dialog> dialog;
+  std::unique_ptr<ui::NativeDialog> dialog;
   // The completion page with the restart offer and the security sentence.
   ui::SetupCompleteData complete;
   complete.hasPreviousPane = complete.showSecurityText = complete.offerBrowserRestart = true;

@@ -13,10 +13,10 @@ void deleteMemoryDc(HDC dc) {
   if (dc != nullptr && !DeleteDC(dc)) LOG_LAST_ERROR("DeleteDC");
 }
 
-Dialog::Dialog(HINSTANCE instance, int templateId, LANGID language)
+NativeDialog::NativeDialog(HINSTANCE instance, int templateId, LANGID language)
     : instance_(instance), templateId_(templateId), language_(language) {}
 
-Dialog::~Dialog() {
+NativeDialog::~NativeDialog() {
   // A window left behind would call into a destroyed object.
   if (hwnd_ != nullptr && IsWindow(hwnd_)) {
     SetWindowLongPtrW(hwnd_, DWLP_USER, 0);
@@ -24,7 +24,7 @@ Dialog::~Dialog() {
   }
 }
 
-const DLGTEMPLATE* Dialog::findTemplate() const {
+const DLGTEMPLATE* NativeDialog::findTemplate() const {
   if (language_ == 0) return nullptr;
   const HRSRC found =
       FindResourceExW(instance_, MAKEINTRESOURCEW(5), MAKEINTRESOURCEW(templateId_), language_);
@@ -32,7 +32,7 @@ const DLGTEMPLATE* Dialog::findTemplate() const {
   return static_cast<const DLGTEMPLATE*>(loaded != nullptr ? LockResource(loaded) : nullptr);
 }
 
-INT_PTR Dialog::showModal(HWND owner) {
+INT_PTR NativeDialog::showModal(HWND owner) {
   modal_ = true;
   const DLGTEMPLATE* chosen = findTemplate();
   const INT_PTR result = chosen != nullptr
@@ -49,7 +49,7 @@ INT_PTR Dialog::showModal(HWND owner) {
   return result;
 }
 
-bool Dialog::createModeless(HWND owner) {
+bool NativeDialog::createModeless(HWND owner) {
   modal_ = false;
   const DLGTEMPLATE* chosen = findTemplate();
   const HWND window = chosen != nullptr
@@ -67,11 +67,11 @@ bool Dialog::createModeless(HWND owner) {
   return true;
 }
 
-void Dialog::destroy() {
+void NativeDialog::destroy() {
   if (hwnd_ != nullptr && IsWindow(hwnd_)) DestroyWindow(hwnd_);
 }
 
-void Dialog::end(INT_PTR result) {
+void NativeDialog::end(INT_PTR result) {
   if (modal_) {
     EndDialog(hwnd_, result);
   } else {
@@ -79,22 +79,22 @@ void Dialog::end(INT_PTR result) {
   }
 }
 
-bool Dialog::onCommand(int, int, HWND) { return false; }
+bool NativeDialog::onCommand(int, int, HWND) { return false; }
 
-bool Dialog::onNotify(const NMHDR&, LRESULT&) { return false; }
+bool NativeDialog::onNotify(const NMHDR&, LRESULT&) { return false; }
 
-HBRUSH Dialog::onColor(UINT, HDC, HWND) { return nullptr; }
+HBRUSH NativeDialog::onColor(UINT, HDC, HWND) { return nullptr; }
 
-bool Dialog::onMessage(UINT, WPARAM, LPARAM, INT_PTR&) { return false; }
+bool NativeDialog::onMessage(UINT, WPARAM, LPARAM, INT_PTR&) { return false; }
 
-INT_PTR CALLBACK Dialog::procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK NativeDialog::procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
-    auto* dialog = reinterpret_cast<Dialog*>(lParam);
+    auto* dialog = reinterpret_cast<NativeDialog*>(lParam);
     SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
     dialog->hwnd_ = hwnd;
     return dialog->onInitDialog();
   }
-  auto* dialog = reinterpret_cast<Dialog*>(GetWindowLongPtrW(hwnd, DWLP_USER));
+  auto* dialog = reinterpret_cast<NativeDialog*>(GetWindowLongPtrW(hwnd, DWLP_USER));
   if (dialog == nullptr) return FALSE;
   const INT_PTR result = dialog->dispatch(message, wParam, lParam);
   if (message == WM_NCDESTROY) {
@@ -104,7 +104,7 @@ INT_PTR CALLBACK Dialog::procedure(HWND hwnd, UINT message, WPARAM wParam, LPARA
   return result;
 }
 
-INT_PTR Dialog::dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR NativeDialog::dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
       return onCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)) ? TRUE

@@ -21,14 +21,14 @@ using AutoBrush = AutoGdiObject;
 using AutoBitmap = AutoGdiObject;
 using AutoMemoryDc = WinAutoHandle<HDC, deleteMemoryDc>;
 
-class Dialog {
+class NativeDialog {
  public:
   // `instance` holds the template `templateId`; `language` picks one of its
   // languages (0: the resource loader's choice).
-  Dialog(HINSTANCE instance, int templateId, LANGID language = 0);
-  virtual ~Dialog();
-  Dialog(const Dialog&) = delete;
-  Dialog& operator=(const Dialog&) = delete;
+  NativeDialog(HINSTANCE instance, int templateId, LANGID language = 0);
+  virtual ~NativeDialog();
+  NativeDialog(const NativeDialog&) = delete;
+  NativeDialog& operator=(const NativeDialog&) = delete;
 
   // Shows the dialog modally over `owner`: the value it ended with, or -1
   // when it could not be made (the system's code stays the last error).

@@ -1,0 +1,100 @@
+#include "removal/quor_scrub.h"
+
+#include <windows.h>
+
+#include "core/base/log.h"
+#include "core/base/tstrings.h"
+#include "core/removal/product_code.h"
+#include "core/version/version_details.h"
+#include "installer/msiexec.h"
+#include "platform/executor.h"
+#include "platform/reg_key.h"
+#include "platform/sys_error.h"
+#include "platform/sys_info.h"
+#include "platform/tstrings_win.h"
+#include "platform/win_handles.h"
+
+namespace qscrub {
+
+namespace {
+
+constexpr char kRuntimeKey[] = "Software\\QuorSoft\\Quor Runtime Environment\\";
+constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+
+// Appends the note to QuorScrub.log in the temporary folder.
+void noteNotStarted() {
+  std::string folder = SysInfo::getTempDir();
+  if (folder.empty()) folder = "%TEMP%";
+  const std::string path = folder + "\\QuorScrub.log";
+  AutoHandle file(CreateFileW(tstrings::toUtf16(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ,
+                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.get() == INVALID_HANDLE_VALUE) {
+    LOG_LAST_ERROR("Create-File-Wrapper");
+    return;
+  }
+  static const char kNote[] = "Cannot execute msiexec.exe";
+  DWORD written = 0;
+  if (!WriteFile(file.get(), kNote, sizeof(kNote) - 1, &written, nullptr)) {
+    LOG_LAST_ERROR("WriteFile");
+  }
+}
+
+}  // namespace
+
+bool uninstallProductCode(const std::string& productCode, int& exitCode,
+                          const std::string& msiexecPath) {
+  std::string msiexec = msiexecPath;
+  bool started = false;
+  if (!msiexec.empty() || GetMsiexecPath(msiexec)) {
+    Executor executor(msiexec);
+    executor.setArguments("REBOOT=Suppress /x " + productCode + " /qn");
+    executor.setWait(true);
+    const DWORD code = executor.exec();
+    started = executor.started();
+    if (started) exitCode = static_cast<int>(code);
+  }
+  if (!started) {
+    // The run goes on without this removal: the launcher's own exit code
+    // must still tell what the installation did.
+    QLOG(Error) << "Cannot execute msiexec.exe";
+    noteNotStarted();
+    exitCode = kMsiexecNotStarted;
+    return false;
+  }
+  if (exitCode == 0 || exitCode == 3010 || exitCode == 1605) {
+    try {
+      HKLM.open(kUninstallKey, RegKey::Modify).deleteSubkey(productCode);
+    } catch (const RegError&) {
+      // Gone already, or not ours to delete: nothing depends on it.
+    }
+  }
+  return exitCode == 0 || exitCode == 3010;
+}
+
+bool QuorScrub::uninstallQPKVersion(const std::string& version, bool is64, int& exitCode) {
+  exitCode = 0;
+  const int bitness = is64 ? 64 : 32;
+  bool success = false;
+  if ((is64 ? HKLM64 : HKLM32).exists(kRuntimeKey + version)) {
+    const QuorVersion parsed(version);
+    const QuorVersion first("1.4.2");
+    const QuorVersion ffFrom("1.6.0_10");
+    success = uninstallProductCode(QCleaner::getProductGUID(version, bitness, false), exitCode);
+    if (!success && !(first <= parsed && parsed < ffFrom)) {
+      const std::string base = toString(parsed.truncatedTo(3));
+      for (int n = parsed[QuorVersionDetails::kUpdate]; n >= 0 && !success; --n) {
+        const std::string text = base + "_" + std::to_string(n);
+        success = uninstallProductCode(QCleaner::getProductGUID(text, bitness, true), exitCode);
+      }
+    }
+  }
+  if (success) {
+    QLOGF(Info, "%s %dbit successfully uninstalled", version.c_str(), bitness);
+  } else {
+    LOG_FAILED_CALL(tstrings::format("Failed to uninstall %s %dbit", version.c_str(), bitness),
+                    sysErrorText(static_cast<DWORD>(exitCode)));
+  }
+  return success;
+}
+
+}  // namespace qscrub
