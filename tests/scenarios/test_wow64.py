@@ -83,7 +83,8 @@ class Wow64Test(ScenarioTest):
         self.assertTrue(os.path.isdir(os.path.join(mox, "qpk" + VERSION)), os.listdir(mox))
         self.assertFalse(os.path.exists(os.path.join(mox, "qpk%s_x64" % VERSION)))
         # The updater, x86 too.
-        self.assertEqual(UPDATER_VERSION, self.prefix.reg_query(AU_KEY, "AUVersion", view=32))
+        self.assertEqual(UPDATER_VERSION, self.prefix.reg_query(AU_KEY, "AUVersion", view=32),
+                         self.prefix.log_text()[-4000:])
 
         records = self.prefix.log_records()
         messages = [r.message for r in records]
