@@ -13,7 +13,7 @@ import shutil
 import unittest
 
 from harness import (BUILD_DIR, LAUNCHER32, PACKAGES32, PRODUCT_PACKAGE_ID, MakerServices,
-                     ScenarioTest, WOW64_TEMPLATE, build_constant)
+                     Prefix, ScenarioTest, WOW64_TEMPLATE, build_constant)
 
 VERSION = "9.3.0_17"
 RUNTIME_KEY = r"HKLM\SOFTWARE\QuorSoft\Quor Runtime Environment" + "\\" + VERSION
@@ -22,6 +22,9 @@ AU_KEY = r"HKLM\SOFTWARE\QuorSoft\Auto Update"
 POLICY_KEY = r"HKLM\SOFTWARE\QuorSoft\Quor Update\Policy"
 VERSIONED = os.path.join(BUILD_DIR, "src", "platform")
 RUN_TIMEOUT = 420  # an emulated run takes one to two minutes
+# CreateProcess failing with STATUS_ILLEGAL_INSTRUCTION: the emulator could
+# not start the child.
+EMULATOR_START_FAILURE = "CreateProcess failed with system error 3221225501"
 
 
 FAMILY = build_constant("kFamilyNumber")
@@ -44,7 +47,7 @@ class Wow64Test(ScenarioTest):
         return os.path.join(self.prefix.drive_c, "ProgramData", "Varkol", "Quor", cache,
                             "baseimage" + FAMILY)
 
-    def test_silent_installation_takes_the_32_bit_branches(self):
+    def silent_run_on_a_machine_with_leftovers(self):
         images = [self.base_image("installcache"), self.base_image("installcache_x64")]
         for image in images:
             os.makedirs(os.path.dirname(image), exist_ok=True)
@@ -63,6 +66,17 @@ class Wow64Test(ScenarioTest):
         with MakerServices(status_base="https://metrics.quorsoft.example") as services:
             services.configure(self.prefix)
             result = self.prefix.run(self.launcher(), ["/s"], timeout=RUN_TIMEOUT)
+        return images, removed, kept, services, result
+
+    def test_silent_installation_takes_the_32_bit_branches(self):
+        images, removed, kept, services, result = self.silent_run_on_a_machine_with_leftovers()
+        if EMULATOR_START_FAILURE in self.prefix.log_text():
+            # Under load the emulator sometimes cannot start a 32-bit child
+            # (msiexec for the updater): that is the machine, not the
+            # launcher. Once more on a fresh machine.
+            self.prefix.remove()
+            self.prefix = Prefix(self.id().split(".")[-1] + "-again", template=self.TEMPLATE)
+            images, removed, kept, services, result = self.silent_run_on_a_machine_with_leftovers()
         self.assertEqual(0, result.exit_code, self.prefix.log_text())
         self.assertEqual([("GET", MakerServices.OPTIONS), ("HEAD", "/country"),
                           ("GET", "/banners/QuorBanner_en.jpg")],
