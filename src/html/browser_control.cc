@@ -59,10 +59,6 @@ const BrowserEvent* findEvent(DISPID id) {
   return nullptr;
 }
 
-bool equalsIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && tstrings::toLower(a) == tstrings::toLower(b);
-}
-
 // A VARIANT holding the text as a BSTR.
 ScopedVariant bstrVariant(const std::string& text) {
   ScopedVariant holder;
@@ -155,7 +151,7 @@ BrowserHost* createSystemBrowserControl() { return new BrowserControl(); }
 
 bool isNavigationAllowed(const std::string& url) {
   if (url.empty() || url.back() == '#') return false;
-  return page_address::isUnder(url, defaultBaseUrl()) || equalsIgnoringCase(url, "about:blank");
+  return page_address::isUnder(url, defaultBaseUrl()) || tstrings::toLower(url) == "about:blank";
 }
 
 class BrowserControl::ExecJScriptAction : public ipc::Runnable {

@@ -11,20 +11,6 @@
 
 namespace ui {
 
-namespace {
-
-bool equalsIgnoringCase(const std::string& a, const char* b) {
-  std::size_t i = 0;
-  for (; i < a.size() && b[i] != '\0'; ++i) {
-    if (tolower(static_cast<unsigned char>(a[i])) != tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return i == a.size() && b[i] == '\0';
-}
-
-}  // namespace
-
 Dialog::Dialog(const std::string& page, const DialogContext& context)
     : window_(new BrowserWindow()),
       url_((context.baseUrl.empty() ? defaultBaseUrl() : context.baseUrl) + page),
@@ -152,14 +138,15 @@ void Dialog::onEvent(const std::string& name, const std::vector<std::string>& pa
 
 void Dialog::setWindowProp(const std::string& name, const std::vector<std::string>& values) {
   const HWND hwnd = window_->hwnd();
-  if (equalsIgnoringCase(name, "title")) {
+  const std::string property = tstrings::toLower(name);
+  if (property == "title") {
     if (values.size() != 1) {
       QLOG(Error) << "setWindowProp(Title): requires 1 params";
       return;
     }
     QLOGF(Info, "setWindowProp(Title): %s", values[0].c_str());
     if (hwnd != nullptr) SetWindowTextW(hwnd, tstrings::toUtf16(values[0]).c_str());
-  } else if (equalsIgnoringCase(name, "size")) {
+  } else if (property == "size") {
     if (values.size() != 2) {
       QLOG(Error) << "setWindowProp(Size): requires 2 params";
       return;
@@ -171,7 +158,7 @@ void Dialog::setWindowProp(const std::string& name, const std::vector<std::strin
       SetWindowPos(hwnd, nullptr, 0, 0, width, height,
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOOWNERZORDER);
     }
-  } else if (equalsIgnoringCase(name, "closeButton")) {
+  } else if (property == "closebutton") {
     if (values.size() != 1) {
       QLOG(Error) << "setWindowProp(closeButton): requires 1 params";
       return;

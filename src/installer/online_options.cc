@@ -19,9 +19,7 @@
 #include "platform/locale_win.h"
 #include "platform/resources.h"
 #include "platform/service_settings.h"
-#include "platform/sys_error.h"
 #include "platform/tstrings_win.h"
-#include "platform/win_handles.h"
 #include "resource_ids.h"
 
 namespace {
@@ -38,23 +36,6 @@ std::string optionsAddress(const service_settings::Service& service) {
   return service.url;
 }
 
-// Writes the bytes to `path`, replacing the file; false (logged) on failure.
-bool writeFile(const std::string& path, const std::vector<char>& bytes) {
-  AutoHandle file(CreateFileW(tstrings::toUtf16(path).c_str(), GENERIC_WRITE, 0, nullptr,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.get() == INVALID_HANDLE_VALUE) {
-    LOG_LAST_ERROR("CreateFile");
-    return false;
-  }
-  DWORD written = 0;
-  if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-      written != bytes.size()) {
-    LOG_LAST_ERROR("WriteFile");
-    return false;
-  }
-  return true;
-}
-
 // The picture of the user's language, kept only when its digest is the one
 // this build carries for that language.
 void fetchBanner(const std::string& base, const std::string& languageTag) {
@@ -69,7 +50,7 @@ void fetchBanner(const std::string& base, const std::string& languageTag) {
     std::vector<char> bytes;
     connection.connect(true).saveToBuffer(bytes);
     CreateDirectoryW(tstrings::toUtf16(path.substr(0, path.rfind('\\'))).c_str(), nullptr);
-    writeFile(path, bytes);
+    (void)FileUtils::writeFile(path, std::string(bytes.begin(), bytes.end()), false);
   } catch (...) {
     QLOG(Info) << "No banner from <" << address << ">";
   }

@@ -125,4 +125,21 @@ FileVersion getFileVersion(const std::string& path) {
           HIWORD(version->dwFileVersionLS), LOWORD(version->dwFileVersionLS)};
 }
 
+bool writeFile(const std::string& path, const std::string& bytes, bool append) {
+  AutoHandle file(CreateFileW(
+      tstrings::toUtf16(path).c_str(), append ? FILE_APPEND_DATA : GENERIC_WRITE, FILE_SHARE_READ,
+      nullptr, append ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.get() == INVALID_HANDLE_VALUE) {
+    LOG_LAST_ERROR("CreateFile(" + path + ")");
+    return false;
+  }
+  DWORD written = 0;
+  if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+      written != bytes.size()) {
+    LOG_LAST_ERROR("WriteFile(" + path + ")");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace FileUtils

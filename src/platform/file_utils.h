@@ -30,6 +30,11 @@ std::string combine(const std::string& folder, const std::string& name);
 std::string createTempFile(const std::string& prefix, const std::string& folder,
                            const std::string& extension);
 
+// Writes `bytes` to the file, replacing it, or (`append`) after what it
+// holds, creating it when missing (others may read it meanwhile). False,
+// with the failed call logged, when it cannot.
+[[nodiscard]] bool writeFile(const std::string& path, const std::string& bytes, bool append);
+
 // Throws VexError<SysError> "DeleteFile failed" with the system's code after
 // logging the reason.
 void deleteFile(const std::string& path);

@@ -8,11 +8,11 @@
 #include "core/version/version_details.h"
 #include "installer/msiexec.h"
 #include "platform/executor.h"
+#include "platform/file_utils.h"
 #include "platform/reg_key.h"
 #include "platform/sys_error.h"
 #include "platform/sys_info.h"
 #include "platform/tstrings_win.h"
-#include "platform/win_handles.h"
 
 namespace qscrub {
 
@@ -25,18 +25,8 @@ constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\
 void noteNotStarted() {
   std::string folder = SysInfo::getTempDir();
   if (folder.empty()) folder = "%TEMP%";
-  const std::string path = folder + "\\QuorScrub.log";
-  AutoHandle file(CreateFileW(tstrings::toUtf16(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ,
-                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.get() == INVALID_HANDLE_VALUE) {
-    LOG_LAST_ERROR("Create-File-Wrapper");
-    return;
-  }
-  static const char kNote[] = "Cannot execute msiexec.exe";
-  DWORD written = 0;
-  if (!WriteFile(file.get(), kNote, sizeof(kNote) - 1, &written, nullptr)) {
-    LOG_LAST_ERROR("WriteFile");
-  }
+  // A failure is logged by the writing.
+  (void)FileUtils::writeFile(folder + "\\QuorScrub.log", "Cannot execute msiexec.exe", true);
 }
 
 }  // namespace

@@ -37,12 +37,6 @@ class ServicesTest(ScenarioTest):
         server.configure(self.prefix, options)
         return server
 
-    def point_options_at(self, url):
-        self.prefix.reg_add(SERVICES_KEY, "OptionsDocumentURL", url, view=32)
-
-    def requests(self, server, method=None):
-        return [r for r in server.requests if method is None or r[0] == method]
-
     def ping(self, server, path=MakerServices.STATUS):
         """The one ping posted, as its fields; kept under build/win64/metrics."""
         posts = server.posts()

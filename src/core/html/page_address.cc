@@ -1,23 +1,8 @@
 #include "core/html/page_address.h"
 
-#include <cctype>
+#include "core/base/tstrings.h"
 
 namespace page_address {
-
-namespace {
-
-bool startsWithIgnoringCase(const std::string& text, const std::string& prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) !=
-        std::tolower(static_cast<unsigned char>(prefix[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
 
 std::string resBaseUrl(const std::string& modulePath) {
   std::string url = "res://";
@@ -46,7 +31,8 @@ std::string resBaseUrl(const std::string& modulePath) {
 }
 
 bool isUnder(const std::string& url, const std::string& base) {
-  return !base.empty() && startsWithIgnoringCase(url, base);
+  return !base.empty() && url.size() >= base.size() &&
+         tstrings::toLower(url.substr(0, base.size())) == tstrings::toLower(base);
 }
 
 }  // namespace page_address

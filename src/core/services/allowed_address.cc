@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "core/base/tstrings.h"
+
 namespace services {
 
 namespace {
@@ -41,10 +43,7 @@ std::vector<std::string> parseHostList(const std::string& text) {
 bool isAllowedUrl(const std::string& address, const std::vector<std::string>& allowedHosts) {
   static const char kScheme[] = "https://";
   constexpr std::size_t kSchemeLength = sizeof(kScheme) - 1;
-  if (address.size() < kSchemeLength) return false;
-  for (std::size_t i = 0; i < kSchemeLength; ++i) {
-    if (std::tolower(static_cast<unsigned char>(address[i])) != kScheme[i]) return false;
-  }
+  if (tstrings::toLower(address.substr(0, kSchemeLength)) != kScheme) return false;
   // The authority ends where an HTTP client ends it: at the path, the
   // query or the fragment (and at a backslash, which some clients read as
   // a slash). Only a path may follow.

@@ -1,7 +1,8 @@
 #include "core/services/ping_document.h"
 
-#include <cctype>
 #include <cstdio>
+
+#include "core/base/tstrings.h"
 
 namespace ping {
 
@@ -14,17 +15,6 @@ std::string hex(uint32_t value) {
   char text[9];
   std::snprintf(text, sizeof(text), "%x", value);
   return text;
-}
-
-bool equalsIgnoringCase(const std::string& a, const char* b) {
-  std::size_t i = 0;
-  for (; i < a.size() && b[i] != '\0'; ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return i == a.size() && b[i] == '\0';
 }
 
 }  // namespace
@@ -154,7 +144,7 @@ std::string loggedValues(const std::string& document) {
     const std::string token = copy.substr(start, end - start);
     at = end;
     if (!started) {
-      started = equalsIgnoringCase(token, "request");
+      started = tstrings::toLower(token) == "request";
       continue;
     }
     if (token.find('/') == std::string::npos) {
