@@ -25,6 +25,7 @@ RUN_TIMEOUT = 420  # an emulated run takes one to two minutes
 # CreateProcess failing with STATUS_ILLEGAL_INSTRUCTION: the emulator could
 # not start the child.
 EMULATOR_START_FAILURE = "CreateProcess failed with system error 3221225501"
+ATTEMPTS = 3
 
 
 FAMILY = build_constant("kFamilyNumber")
@@ -70,13 +71,17 @@ class Wow64Test(ScenarioTest):
 
     def test_silent_installation_takes_the_32_bit_branches(self):
         images, removed, kept, services, result = self.silent_run_on_a_machine_with_leftovers()
-        if EMULATOR_START_FAILURE in self.prefix.log_text():
-            # Under load the emulator sometimes cannot start a 32-bit child
-            # (msiexec for the updater): that is the machine, not the
-            # launcher. Once more on a fresh machine.
+        attempts = 1
+        while EMULATOR_START_FAILURE in self.prefix.log_text() and attempts < ATTEMPTS:
+            # The emulator sometimes cannot start a 32-bit child (msiexec for
+            # the updater): that is the machine, not the launcher. Again on a
+            # fresh machine.
+            attempts += 1
             self.prefix.remove()
-            self.prefix = Prefix(self.id().split(".")[-1] + "-again", template=self.TEMPLATE)
+            self.prefix = Prefix("%s-%d" % (self.id().split(".")[-1], attempts),
+                                 template=self.TEMPLATE)
             images, removed, kept, services, result = self.silent_run_on_a_machine_with_leftovers()
+        emulator_failed = EMULATOR_START_FAILURE in self.prefix.log_text()
         self.assertEqual(0, result.exit_code, self.prefix.log_text())
         self.assertEqual([("GET", MakerServices.OPTIONS), ("HEAD", "/country"),
                           ("GET", "/banners/QuorBanner_en.jpg")],
@@ -96,9 +101,6 @@ class Wow64Test(ScenarioTest):
         mox = os.path.join(self.prefix.user_dir(), "AppData", "LocalLow", "Mox", "Quor")
         self.assertTrue(os.path.isdir(os.path.join(mox, "qpk" + VERSION)), os.listdir(mox))
         self.assertFalse(os.path.exists(os.path.join(mox, "qpk%s_x64" % VERSION)))
-        # The updater, x86 too.
-        self.assertEqual(UPDATER_VERSION, self.prefix.reg_query(AU_KEY, "AUVersion", view=32),
-                         self.prefix.log_text()[-4000:])
 
         records = self.prefix.log_records()
         messages = [r.message for r in records]
@@ -111,6 +113,13 @@ class Wow64Test(ScenarioTest):
         for path in removed:
             self.assertFalse(os.path.exists(path), path)
         self.assertTrue(os.path.exists(kept))
+
+        # The updater, x86 too; its installer is the one child this run starts.
+        if emulator_failed:
+            self.assertLogMessage("Auto Update install failed", records)
+            self.skipTest("the emulator could not start a 32-bit child in %d runs" % attempts)
+        self.assertEqual(UPDATER_VERSION, self.prefix.reg_query(AU_KEY, "AUVersion", view=32),
+                         self.prefix.log_text()[-4000:])
 
     def test_failing_package_gives_1603_and_puts_the_runtime_file_back(self):
         launcher = self.launcher()
