@@ -15,6 +15,7 @@ struct Registry {
   std::vector<FakeBrowserControl*> made;
   bool failNext = false;
   bool autoComplete = false;
+  FakeBrowserControl::Journal journal = nullptr;
 };
 
 Registry& registry() {
@@ -48,6 +49,7 @@ FakeBrowserControl::Installer::~Installer() {
     made.swap(registry().made);
     registry().failNext = false;
     registry().autoComplete = false;
+    registry().journal = nullptr;
   }
   for (FakeBrowserControl* fake : made) delete fake;
 }
@@ -117,6 +119,7 @@ void FakeBrowserControl::openUrl(const std::string& url, WindowHandler* handler)
     urls_.push_back(url);
     window = owner_ != nullptr ? owner_->hwnd() : nullptr;
   }
+  journal("open " + url);
   if (autoComplete && window != nullptr) {
     // A timer message of the window's thread: the load completes when the
     // UI thread is back in its loop, after the load action.
@@ -124,7 +127,9 @@ void FakeBrowserControl::openUrl(const std::string& url, WindowHandler* handler)
       static void CALLBACK fire(HWND hwnd, UINT, UINT_PTR id, DWORD) {
         KillTimer(hwnd, id);
         auto* self = reinterpret_cast<FakeBrowserControl*>(GetPropW(hwnd, L"QuorFakeBrowser"));
-        if (self != nullptr && self->handler() != nullptr) self->handler()->onLoadComplete();
+        if (self == nullptr) return;
+        if (WindowHandler* h = self->handler()) h->onLoadComplete();
+        self->noteLoadCompleted();
       }
     };
     SetPropW(window, L"QuorFakeBrowser", this);
@@ -133,9 +138,36 @@ void FakeBrowserControl::openUrl(const std::string& url, WindowHandler* handler)
 }
 
 ScopedVariant FakeBrowserControl::execJScript(const std::string& script) {
-  ipc::Mutex::Lock lock(lock_);
-  scripts_.push_back(script);
+  {
+    ipc::Mutex::Lock lock(lock_);
+    scripts_.push_back(script);
+  }
+  journal("script " + script);
   return ScopedVariant();
+}
+
+void FakeBrowserControl::noteLoadCompleted() {
+  ipc::Mutex::Lock lock(lock_);
+  ++loadsCompleted_;
+}
+
+std::size_t FakeBrowserControl::loadsCompleted() {
+  ipc::Mutex::Lock lock(lock_);
+  return loadsCompleted_;
+}
+
+void FakeBrowserControl::setJournal(Journal journal) {
+  ipc::Mutex::Lock lock(registry().lock);
+  registry().journal = journal;
+}
+
+void FakeBrowserControl::journal(const std::string& line) {
+  Journal journal = nullptr;
+  {
+    ipc::Mutex::Lock lock(registry().lock);
+    journal = registry().journal;
+  }
+  if (journal != nullptr) journal(line);
 }
 
 void FakeBrowserControl::setRect(const RECT& rect) {
@@ -167,6 +199,7 @@ void FakeBrowserControl::onUiThread(F f) {
 void FakeBrowserControl::raiseLoadComplete() {
   onUiThread([this] {
     if (WindowHandler* h = handler()) h->onLoadComplete();
+    noteLoadCompleted();
   });
 }
 

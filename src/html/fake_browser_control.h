@@ -38,6 +38,10 @@ class FakeBrowserControl final : public BrowserHost {
   // Each openUrl completes the load at once (posted to the UI thread) while
   // set.
   static void setAutoComplete(bool on);
+  // Called with "open <url>" for every load and "script <text>" for every
+  // script any fake is asked to run, on the thread that asks.
+  using Journal = void (*)(const std::string& line);
+  static void setJournal(Journal journal);
 
   bool createControl(const RECT& rect, BrowserWindow* owner) override;
   void openUrl(const std::string& url, WindowHandler* handler) override;
@@ -57,6 +61,8 @@ class FakeBrowserControl final : public BrowserHost {
   void raiseWindowProp(const std::string& name, const std::vector<std::string>& values);
 
   std::vector<std::string> urls();
+  // Loads whose completion the page's handler has been told of.
+  std::size_t loadsCompleted();
   std::vector<std::string> scripts();
   bool destroyed();
   BrowserWindow* owner();
@@ -68,6 +74,8 @@ class FakeBrowserControl final : public BrowserHost {
   static BrowserHost* make();
   template <class F>
   void onUiThread(F f);
+  void noteLoadCompleted();
+  static void journal(const std::string& line);
 
   mutable ipc::Conditional lock_;
   BrowserWindow* owner_ = nullptr;
@@ -75,6 +83,7 @@ class FakeBrowserControl final : public BrowserHost {
   RECT rect_{};
   std::vector<std::string> urls_;
   std::vector<std::string> scripts_;
+  std::size_t loadsCompleted_ = 0;
   bool destroyed_ = false;
   UIThread thread_;
 };

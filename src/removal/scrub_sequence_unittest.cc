@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "html/fake_browser_control.h"
+#include "html/page_script.h"
 #include "html/window_handler.h"
 #include "support/log_capture.h"
 
@@ -14,6 +15,8 @@ namespace qscrub {
 namespace {
 
 using ui::FakeBrowserControl;
+using ui::PageScript;
+using ui::PageStep;
 
 InstalledVersion version(const char* text, int bitness, bool preselected) {
   InstalledVersion v;
@@ -48,65 +51,6 @@ class FakeMachine : public ScrubMachine {
   std::vector<std::string> uninstalled;
 };
 
-// What the user does on a page: the page to wait for (null: the same page
-// again) and the event its page sends (empty: none, the page is only
-// loaded).
-struct Step {
-  const char* page;
-  const char* event;
-  std::vector<std::string> params;
-};
-
-// Plays the steps from the page side while the sequence runs.
-class User {
- public:
-  explicit User(std::vector<Step> steps) {
-    // Loads before this user came are not theirs.
-    for (std::size_t n = 1; n <= FakeBrowserControl::count(); ++n) {
-      seen_[n] = FakeBrowserControl::waitFor(n, 0, 0)->urls().size();
-    }
-    thread_ = std::thread([this, steps] { play(steps); });
-  }
-  ~User() { thread_.join(); }
-  std::vector<std::string> failures;
-
- private:
-  void play(const std::vector<Step>& steps) {
-    FakeBrowserControl* current = nullptr;
-    for (const Step& step : steps) {
-      if (step.page != nullptr) current = nextLoad(step.page);
-      if (current == nullptr) return;
-      if (step.event[0] != '\0') current->raiseEvent(step.event, step.params);
-    }
-  }
-  // Waits for the next page load, which must be of `page`.
-  FakeBrowserControl* nextLoad(const char* page) {
-    for (int tries = 0; tries < 1000; ++tries) {
-      for (std::size_t n = 1; n <= FakeBrowserControl::count(); ++n) {
-        FakeBrowserControl* fake = FakeBrowserControl::waitFor(n, 0, 0);
-        const std::size_t loads = fake->urls().size();
-        if (loads > seen_[n]) {
-          seen_[n] = loads;
-          const std::string url = fake->urls().back();
-          if (url.size() < strlen(page) ||
-              url.compare(url.size() - strlen(page), std::string::npos, page) != 0) {
-            failures.push_back(std::string("expected ") + page + ", loaded " + url);
-            return nullptr;
-          }
-          Sleep(20);  // the load completes (the fake completes it by itself)
-          return fake;
-        }
-      }
-      Sleep(10);
-    }
-    failures.push_back(std::string("never loaded: ") + page);
-    return nullptr;
-  }
-
-  std::map<std::size_t, std::size_t> seen_;
-  std::thread thread_;
-};
-
 class ScrubSequenceTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -132,7 +76,7 @@ TEST_F(ScrubSequenceTest, PageFlows) {
   const std::string kept = "unqpk~-20~8.2.0_51:64;unqpk~-20~8.2.0_51:32;unqpk~-20~9.1.0_07:64;";
   const struct {
     const char* name;
-    std::vector<Step> steps;
+    std::vector<PageStep> steps;
     std::vector<std::string> uninstalled;
     bool ignored;
     std::string report;
@@ -145,14 +89,14 @@ TEST_F(ScrubSequenceTest, PageFlows) {
       {"the list, all unticked, next: all kept, not ignored",
        {{"/quorscrub.html", "a", {"manageListLink"}},
         {"/quorscrub_versions.html", "checkbox_clicked", {"000"}},
-        {nullptr, "next", {}}},
+        {"", "next", {}}},
        {},
        false,
        kept + "uninstaller~ua101~XX"},
       {"back restores the default selection",
        {{"/quorscrub.html", "a", {"manageListLink"}},
         {"/quorscrub_versions.html", "checkbox_clicked", {"111"}},
-        {nullptr, "cancel", {}},
+        {"", "cancel", {}},
         {"/quorscrub.html", "next", {}},
         {"/quorscrub_progress.html", "", {}},
         {"/quorscrub_progress.html", "next", {}}},
@@ -162,7 +106,7 @@ TEST_F(ScrubSequenceTest, PageFlows) {
       {"a changed selection is removed",
        {{"/quorscrub.html", "a", {"manageListLink"}},
         {"/quorscrub_versions.html", "checkbox_clicked", {"010"}},
-        {nullptr, "next", {}},
+        {"", "next", {}},
         {"/quorscrub_progress.html", "", {}},
         {"/quorscrub_progress.html", "next", {}}},
        {"8.2.0_51:32"},
@@ -175,9 +119,9 @@ TEST_F(ScrubSequenceTest, PageFlows) {
     FakeMachine machine;
     QuorScrubPingData data;
     {
-      User user(c.steps);
+      PageScript user(c.steps);
       runSequence(data, machine);
-      // Sequence over: the user thread has nothing left to wait for.
+      EXPECT_EQ(std::vector<std::string>{}, user.finish());
     }
     EXPECT_EQ(c.uninstalled, machine.uninstalled);
     EXPECT_EQ(c.ignored, data.isIgnoredByUser());
@@ -188,12 +132,12 @@ TEST_F(ScrubSequenceTest, PageFlows) {
 TEST_F(ScrubSequenceTest, TheRemovalShowsItsProgressAndItsLists) {
   machine_.answers["9.1.0_07"] = 1603;
   {
-    User user(std::vector<Step>{{"/quorscrub.html", "next", {}},
-                                {"/quorscrub_progress.html", "", {}},
-                                {"/quorscrub_progress.html", "a", {"viewListLink"}},
-                                {"/quorscrub_complete.html", "next", {}}});
+    PageScript user(std::vector<PageStep>{{"/quorscrub.html", "next", {}},
+                                          {"/quorscrub_progress.html", "", {}},
+                                          {"/quorscrub_progress.html", "a", {"viewListLink"}},
+                                          {"/quorscrub_complete.html", "next", {}}});
     runSequence(data_, machine_);
-    EXPECT_TRUE(user.failures.empty()) << user.failures[0];
+    EXPECT_EQ(std::vector<std::string>{}, user.finish());
   }
   EXPECT_EQ((std::vector<std::string>{"8.2.0_51:64", "9.1.0_07:64"}), machine_.uninstalled);
   EXPECT_EQ(
@@ -215,7 +159,7 @@ TEST_F(ScrubSequenceTest, TheRemovalShowsItsProgressAndItsLists) {
 TEST_F(ScrubSequenceTest, AManagedMachineOnlySeesItsPage) {
   machine_.drs = true;
   {
-    User user(std::vector<Step>{{"/quorscrub_drs.html", "next", {}}});
+    PageScript user(std::vector<PageStep>{{"/quorscrub_drs.html", "next", {}}});
     runSequence(data_, machine_);
   }
   EXPECT_TRUE(machine_.uninstalled.empty());

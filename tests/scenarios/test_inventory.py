@@ -6,28 +6,14 @@ document served over HTTPS on loopback at the configured address."""
 import os
 import unittest
 
-from harness import Answer, BUILD_DIR, ScenarioTest, ScriptedServer, TOOLS, windows_path
+from harness import (Answer, BUILD_DIR, LATEST_VERSIONS, ScenarioTest, ScriptedServer, TOOLS,
+                     windows_path)
 
 NETOPS = os.path.join(TOOLS, "netops.exe")
 TEST_PACKAGES = os.path.join(BUILD_DIR, "tests", "packages")
 OLD_RUNTIMES = ["oldruntime-1.8.0_191-x86.msi", "oldruntime-1.8.0_191-x64.msi",
                 "oldruntime-1.7.0_80-x86.msi", "oldruntime-9.3.0_16-x64.msi"]
 SERVICES_KEY = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\QuorSoft\\Quor Setup\\Services"
-DOCUMENT = b"""<?xml version="1.0" encoding="UTF-8"?>
-<qpkVersions>
-  <family id="1.7.0">
-    <latestVersion>1.7.0_99</latestVersion><baselineVersion>1.7.0_81</baselineVersion>
-    <ranges><range><minVersion>1.7.0_01</minVersion><maxVersion>1.7.0_99</maxVersion></range></ranges>
-  </family>
-  <family id="1.8.0">
-    <latestVersion>1.8.0_202</latestVersion><baselineVersion>1.8.0_201</baselineVersion>
-    <ranges><range><minVersion>1.8.0_201</minVersion><maxVersion>1.8.0_202</maxVersion></range></ranges>
-  </family>
-  <family id="9.3.0"><latestVersion>9.3.0_20</latestVersion><baselineVersion>9.3.0_20</baselineVersion>
-    <ranges><range><minVersion>9.3.0_01</minVersion><maxVersion>9.3.0_20</maxVersion></range></ranges>
-  </family>
-</qpkVersions>
-"""
 
 
 class InventoryTest(ScenarioTest):
@@ -57,7 +43,7 @@ class InventoryTest(ScenarioTest):
         # Each view in the order the registry lists it, the 32-bit view first.
         self.assertEqual(["1.7.0_80-b15/32", "1.8.0_191-b12/32"], inventory[:2])
 
-        with ScriptedServer({"/applet/quorLatestVersion.xml": Answer(200, DOCUMENT)}) as server:
+        with ScriptedServer({"/applet/quorLatestVersion.xml": Answer(200, LATEST_VERSIONS)}) as server:
             self.configure_document(server.url("/applet/quorLatestVersion.xml"))
             code, found = self.netops("outofdate")
             self.assertEqual(0, code, found)

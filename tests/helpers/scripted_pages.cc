@@ -1,0 +1,71 @@
+// Linked into the scripted launcher only (tools/quor-setup-scripted.exe): the
+// launcher itself, with fake browsers in its page windows and a page user
+// that plays the steps of the file QUOR_PAGE_SCRIPT names (one per line, as
+// ui::PageScript::parse reads them). Every load and every script a page is
+// asked to run is appended to "<that file>.journal", and at the end of the
+// steps "failure <text>" for what went wrong, then "done". Without
+// QUOR_PAGE_SCRIPT the launcher is unchanged.
+#include <windows.h>
+
+#include <string>
+#include <thread>
+
+#include "html/fake_browser_control.h"
+#include "html/page_script.h"
+
+namespace {
+
+std::wstring& journalPath() {
+  static std::wstring path;
+  return path;
+}
+
+void appendJournal(const std::string& line) {
+  HANDLE file =
+      CreateFileW(journalPath().c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  const std::string text = line + "\n";
+  DWORD written = 0;
+  WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
+bool readText(const std::wstring& path, std::string& text) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  char buffer[4096];
+  DWORD read = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0)
+    text.append(buffer, read);
+  CloseHandle(file);
+  return true;
+}
+
+struct ScriptedPages {
+  ScriptedPages() {
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetEnvironmentVariableW(L"QUOR_PAGE_SCRIPT", path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return;
+    std::string text;
+    if (!readText(path, text)) return;
+    journalPath() = std::wstring(path) + L".journal";
+    // Both live until the process ends: the launcher may end it from any
+    // point (ExitProcess), and the pages' windows may outlive WinMain's
+    // objects.
+    new ui::FakeBrowserControl::Installer();
+    ui::FakeBrowserControl::setAutoComplete(true);
+    ui::FakeBrowserControl::setJournal(&appendJournal);
+    // The first page comes after the installation: minutes under load.
+    auto* script = new ui::PageScript(ui::PageScript::parse(text), 10 * 60 * 1000);
+    std::thread([script] {
+      for (const std::string& failure : script->finish()) appendJournal("failure " + failure);
+      appendJournal("done");
+    }).detach();
+  }
+};
+
+const ScriptedPages scriptedPages;
+
+}  // namespace

@@ -1,0 +1,169 @@
+"""The removal of out-of-date runtimes after an interactive installation:
+old runtimes installed by their packages (product codes by their family's
+rule), the latest-version document and the metrics service on loopback,
+and the real launcher's removal run through its pages by the scripted
+launcher (tools/quor-setup-scripted.exe: the launcher whose page windows
+hold fake browsers, since no HTML engine runs here; a page user plays the
+steps the test writes, and every page load and every script a page is
+asked to run is kept in a journal). The old runtimes are removed by
+msiexec for real."""
+
+import os
+import unittest
+
+from harness import (BUILD_DIR, LATEST_VERSIONS, SERVICES_KEY, TOOLS, Answer, MakerServices,
+                     ScenarioTest, ping_fields, windows_path)
+
+SCRIPTED = os.path.join(TOOLS, "quor-setup-scripted.exe")
+OLD_PACKAGES = os.path.join(BUILD_DIR, "tests", "packages")
+RECORDS = os.path.join(BUILD_DIR, "removal")
+DOCUMENT_PATH = "/applet/quorLatestVersion.xml"
+WELCOME = "Quor Setup - Welcome"
+COMPLETE = "Quor Setup - Complete"
+RUNTIMES = r"HKLM\SOFTWARE\QuorSoft\Quor Runtime Environment"
+UNINSTALL = r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall"
+SCRIPT = "C:\\pages.txt"
+# The names the pages show.
+NAME_1_7 = "Quor 7 Update 80"
+NAME_1_8 = "Quor 8 Update 191 (64-bit)"
+NAME_9_3 = "Quor Classic Runtime v9.3.0_16 (64-bit)"
+
+# The old runtimes: package, runtime key, registry view, product code,
+# install folder.
+OLD_1_6 = ("oldruntime-1.6.0_07-x86-refuses.msi", "1.6.0_07", 32,
+           "{3292E6B1-7A05-22C8-B39F-51C7E2160070}", r"C:\Program Files (x86)\Quor 1.6.0_07")
+OLD_1_7 = ("oldruntime-1.7.0_80-x86.msi", "1.7.0_80", 32,
+           "{7E3B91C5-62AD-4F08-9B1E-3A83217080F0}", r"C:\Program Files (x86)\Quor 1.7.0_80")
+OLD_1_8 = ("oldruntime-1.8.0_191-x64.msi", "1.8.0_191", 64,
+           "{7E3B91C5-62AD-4F08-9B1E-3A64180191F0}", r"C:\Program Files\Quor 1.8.0_191")
+OLD_9_3 = ("oldruntime-9.3.0_16-x64.msi", "9.3.0_16", 64,
+           "{7E3B91C5-62AD-4F08-9B1E-3A86493016F0}", r"C:\Program Files\Quor 9.3.0_16")
+
+
+class RemovalTest(ScenarioTest):
+
+    def install_old(self, *runtimes):
+        for package, version, view, code, folder in runtimes:
+            result = self.prefix.run("C:\\windows\\system32\\msiexec.exe",
+                                     ["/i", windows_path(os.path.join(OLD_PACKAGES, package)),
+                                      "/qn"])
+            self.assertEqual(0, result.exit_code, package)
+            self.assertTrue(self.installed(version, view, code, folder), package)
+
+    def installed(self, version, view, code, folder):
+        """Whether the runtime's key, its uninstall registration and its
+        folder are there; fails when only some are."""
+        parts = [self.prefix.reg_key_exists(RUNTIMES + "\\" + version, view=view),
+                 self.prefix.reg_key_exists(UNINSTALL + "\\" + code, view=view),
+                 os.path.isdir(self.prefix.host_path(folder))]
+        self.assertEqual(1, len(set(parts)), (version, parts))
+        return parts[0]
+
+    def install_with_pages(self, steps):
+        """An interactive installation whose removal pages the steps play;
+        returns the ping's fields and the pages' journal."""
+        with open(self.prefix.host_path(SCRIPT), "w") as f:
+            f.write("\n".join(steps) + "\n")
+        self.prefix.env["QUOR_PAGE_SCRIPT"] = SCRIPT
+        with MakerServices() as services:
+            services.configure(self.prefix)
+            services.answers[DOCUMENT_PATH] = Answer(200, LATEST_VERSIONS)
+            self.prefix.reg_add(SERVICES_KEY, "LatestVersionURL", services.url(DOCUMENT_PATH),
+                                view=32)
+            launcher = self.prefix.copy_launcher(source=SCRIPTED)
+            process = self.prefix.start(launcher, [], timeout=600)
+            self.prefix.drive("wait=%s@90" % WELCOME, "post=1", "gone@20")
+            # The removal runs before the completion page.
+            self.prefix.drive("wait=%s@480" % COMPLETE, "post=2", "gone@20", timeout=540)
+            self.assertEqual(0, self.prefix.finish(process).exit_code, self.prefix.log_text())
+            posts = services.posts()
+        self.assertEqual(1, len(posts), services.requests)
+        self.assertEqual([("GET", DOCUMENT_PATH)],
+                         [r[:2] for r in services.requests if r[1] == DOCUMENT_PATH])
+        with open(self.prefix.host_path(SCRIPT + ".journal")) as f:
+            journal = f.read().splitlines()
+        self.assertEqual("done", journal[-1], journal)
+        document = posts[0][3].decode("utf-8")
+        # Kept: what the pages were asked to show, and the ping.
+        os.makedirs(RECORDS, exist_ok=True)
+        name = os.path.join(RECORDS, self.id().split(".")[-1])
+        with open(name + ".journal", "w") as f:
+            f.write("\n".join(journal) + "\n")
+        with open(name + ".xml", "w") as f:
+            f.write(document + "\n")
+        return dict(ping_fields(document)), journal
+
+    @staticmethod
+    def pages(journal):
+        """The pages loaded, in order, by their file names."""
+        return [l.rsplit("/", 1)[-1] for l in journal if l.startswith("open ")]
+
+    @staticmethod
+    def scripts(journal, page):
+        """The scripts run while PAGE was the last page loaded."""
+        scripts, current = [], None
+        for line in journal:
+            if line.startswith("open "):
+                current = line.rsplit("/", 1)[-1]
+            elif line.startswith("script ") and current == page:
+                scripts.append(line[len("script "):])
+        return scripts
+
+    def test_the_preselected_old_runtimes_are_removed_and_the_other_stays(self):
+        self.install_old(OLD_1_7, OLD_1_8, OLD_9_3)
+        fields, journal = self.install_with_pages([
+            "/quorscrub.html a manageListLink",
+            "/quorscrub_versions.html next",
+            "/quorscrub_progress.html",
+            "/quorscrub_progress.html a viewListLink",
+            "/quorscrub_complete.html next",
+        ])
+        self.assertEqual(["quorscrub.html", "quorscrub_versions.html", "quorscrub_progress.html",
+                          "quorscrub_progress.html", "quorscrub_complete.html"],
+                         self.pages(journal))
+        # The list offers the three, two of them ticked.
+        versions = self.scripts(journal, "quorscrub_versions.html")
+        self.assertEqual(["addListItem('0','%s');" % NAME_1_7, "addListItem('1','%s');" % NAME_1_8,
+                          "addListItem('2','%s');" % NAME_9_3, "updateListItems('101');"],
+                         versions)
+
+        self.assertFalse(self.installed(*OLD_1_7[1:]))
+        self.assertFalse(self.installed(*OLD_9_3[1:]))
+        self.assertTrue(self.installed(*OLD_1_8[1:]))
+        self.assertEqual("unqpk~-20~1.8.0_191:64;unqpk~0~1.7.0_80:32;unqpk~0~9.3.0_16:64;"
+                         "uninstaller~ua100~XX", fields["list1"])
+        complete = self.scripts(journal, "quorscrub_complete.html")
+        self.assertEqual(["uninstalledList", "uninstalledList", "remainingList"],
+                         [s.split("'")[1] for s in complete], complete)
+        self.assertLogMessage("Out-of-date Quor versions detected: 3")
+        self.assertLogMessage("Out-of-date Quor removed: 9.3.0_16")
+        self.assertLogMessage("Out-of-date Quor remaining: 1.8.0_191")
+
+    def test_a_runtime_that_refuses_removal_stays_registered(self):
+        self.install_old(OLD_1_6, OLD_1_7)
+        fields, journal = self.install_with_pages([
+            "/quorscrub.html next",
+            "/quorscrub_progress.html",
+            "/quorscrub_progress.html a viewListLink",
+            "/quorscrub_complete.html next",
+        ])
+        self.assertTrue(self.installed(*OLD_1_6[1:]))
+        self.assertFalse(self.installed(*OLD_1_7[1:]))
+        self.assertEqual("unqpk~1603~1.6.0_07:32;unqpk~0~1.7.0_80:32;uninstaller~ua500~XX",
+                         fields["list1"])
+        complete = self.scripts(journal, "quorscrub_complete.html")
+        self.assertEqual(["uninstalledList", "remainingList"],
+                         [s.split("'")[1] for s in complete], complete)
+        self.assertEqual("addListItem('remainingList', 'Quor(TM) 6 Update 7');", complete[1])
+        self.assertLogMessage("Out-of-date Quor uninstall error: 1.6.0_07")
+
+    def test_later_keeps_every_old_runtime(self):
+        self.install_old(OLD_1_7)
+        fields, journal = self.install_with_pages(["/quorscrub.html cancel"])
+        self.assertEqual(["quorscrub.html"], self.pages(journal))
+        self.assertTrue(self.installed(*OLD_1_7[1:]))
+        self.assertEqual("unqpk~-20~1.7.0_80:32;uninstaller~ua101~XX", fields["list1"])
+
+
+if __name__ == "__main__":
+    unittest.main()
