@@ -5,7 +5,12 @@ few and each checks every branch only the 32-bit launcher takes on its way:
 the registry's and the file system's 32-bit views, the working folder
 without "_x64", the base images of both architectures, the launcher
 copies in both system folders (the real one reached through "Sysnative")
-and the policy values of the online options in the 32-bit view."""
+and the policy values of the online options in the 32-bit view.
+
+The runs start no child process (the updater is disabled): the emulated
+32-bit half cannot be relied on to start one. Its CreateProcess fails now
+and then with STATUS_ILLEGAL_INSTRUCTION or never returns. The updater's
+installation is covered by scenario.updater."""
 
 import glob
 import os
@@ -13,7 +18,7 @@ import shutil
 import unittest
 
 from harness import (BUILD_DIR, LAUNCHER32, PACKAGES32, PRODUCT_PACKAGE_ID, MakerServices,
-                     Prefix, ScenarioTest, WOW64_TEMPLATE, build_constant)
+                     ScenarioTest, WOW64_TEMPLATE, build_constant)
 
 VERSION = "9.3.0_17"
 RUNTIME_KEY = r"HKLM\SOFTWARE\QuorSoft\Quor Runtime Environment" + "\\" + VERSION
@@ -22,15 +27,8 @@ AU_KEY = r"HKLM\SOFTWARE\QuorSoft\Auto Update"
 POLICY_KEY = r"HKLM\SOFTWARE\QuorSoft\Quor Update\Policy"
 VERSIONED = os.path.join(BUILD_DIR, "src", "platform")
 RUN_TIMEOUT = 420  # an emulated run takes one to two minutes
-# CreateProcess failing with STATUS_ILLEGAL_INSTRUCTION: the emulator could
-# not start the child.
-EMULATOR_START_FAILURE = "CreateProcess failed with system error 3221225501"
-ATTEMPTS = 3
-
-
 FAMILY = build_constant("kFamilyNumber")
 FULL_VERSION = build_constant("kFullVersion")
-UPDATER_VERSION = build_constant("kUpdaterVersion")
 
 
 class Wow64Test(ScenarioTest):
@@ -66,22 +64,12 @@ class Wow64Test(ScenarioTest):
         # ping's fields are checked natively).
         with MakerServices(status_base="https://metrics.quorsoft.example") as services:
             services.configure(self.prefix)
-            result = self.prefix.run(self.launcher(), ["/s"], timeout=RUN_TIMEOUT)
+            result = self.prefix.run(self.launcher(), ["/s", "AUTO_UPDATE=Disable"],
+                                     timeout=RUN_TIMEOUT)
         return images, removed, kept, services, result
 
     def test_silent_installation_takes_the_32_bit_branches(self):
         images, removed, kept, services, result = self.silent_run_on_a_machine_with_leftovers()
-        attempts = 1
-        while EMULATOR_START_FAILURE in self.prefix.log_text() and attempts < ATTEMPTS:
-            # The emulator sometimes cannot start a 32-bit child (msiexec for
-            # the updater): that is the machine, not the launcher. Again on a
-            # fresh machine.
-            attempts += 1
-            self.prefix.remove()
-            self.prefix = Prefix("%s-%d" % (self.id().split(".")[-1], attempts),
-                                 template=self.TEMPLATE)
-            images, removed, kept, services, result = self.silent_run_on_a_machine_with_leftovers()
-        emulator_failed = EMULATOR_START_FAILURE in self.prefix.log_text()
         self.assertEqual(0, result.exit_code, self.prefix.log_text())
         self.assertEqual([("GET", MakerServices.OPTIONS), ("HEAD", "/country"),
                           ("GET", "/banners/QuorBanner_en.jpg")],
@@ -113,13 +101,6 @@ class Wow64Test(ScenarioTest):
         for path in removed:
             self.assertFalse(os.path.exists(path), path)
         self.assertTrue(os.path.exists(kept))
-
-        # The updater, x86 too; its installer is the one child this run starts.
-        if emulator_failed:
-            self.assertLogMessage("Auto Update install failed", records)
-            self.skipTest("the emulator could not start a 32-bit child in %d runs" % attempts)
-        self.assertEqual(UPDATER_VERSION, self.prefix.reg_query(AU_KEY, "AUVersion", view=32),
-                         self.prefix.log_text()[-4000:])
 
     def test_failing_package_gives_1603_and_puts_the_runtime_file_back(self):
         launcher = self.launcher()
