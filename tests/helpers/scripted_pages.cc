@@ -4,7 +4,8 @@
 // ui::PageScript::parse reads them). Every load and every script a page is
 // asked to run is appended to "<that file>.journal", and at the end of the
 // steps "failure <text>" for what went wrong, then "done". Without
-// QUOR_PAGE_SCRIPT the launcher is unchanged.
+// QUOR_PAGE_SCRIPT the launcher's pages are unchanged. QUOR_AS_32_BIT_PROCESS
+// (below) gives it the system facts of the shipped launcher.
 #include <windows.h>
 
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "html/fake_browser_control.h"
 #include "html/page_script.h"
+#include "platform/sys_info.h"
 
 namespace {
 
@@ -67,5 +69,19 @@ struct ScriptedPages {
 };
 
 const ScriptedPages scriptedPages;
+
+// QUOR_AS_32_BIT_PROCESS=1: the launcher sees the system facts of the shipped
+// 32-bit launcher on 64-bit Windows (WOW64), as the unit tests' seam does.
+struct As32BitProcess {
+  As32BitProcess() {
+    wchar_t value[8];
+    const DWORD length = GetEnvironmentVariableW(L"QUOR_AS_32_BIT_PROCESS", value, 8);
+    if (length != 1 || value[0] != L'1') return;
+    static SysInfo::BitnessFacts wow64(PROCESSOR_ARCHITECTURE_AMD64, TRUE);
+    new SysInfo::ScopedSystemFacts(wow64);
+  }
+};
+
+const As32BitProcess as32BitProcess;
 
 }  // namespace

@@ -3,13 +3,22 @@ browser plug-in disabled and restore security prompts pages the installed
 product's deploy library asks for (a stand-in the product package installs,
 answering as the test writes under HKLM\\SOFTWARE\\QuorTestDouble\\Deploy and
 recording what it was asked), the restart question, and the incomplete page
-after a failure."""
+after a failure.
+
+Only the shipped 32-bit launcher restarts browsers and opens the verification
+page after an installation. Under the emulator its 32-bit process cannot be
+relied on to start a program (test_wow64.py), so those runs use the launcher
+with the system facts of a 32-bit process on 64-bit Windows
+(QUOR_AS_32_BIT_PROCESS, tools/quor-setup-scripted.exe) and the x86
+package."""
 
 import os
 import unittest
 
-from harness import BUILD_DIR, PACKAGES, PRODUCT_PACKAGE_ID, Answer, ScriptedServer
-from test_browsers import DEFAULT, HTML_ASSOCIATION, VERIFY, BrowserScenario
+from harness import (BUILD_DIR, PACKAGES, PACKAGES32, PRODUCT_PACKAGE_ID, TOOLS, Answer,
+                     ScriptedServer)
+from test_browsers import (DEFAULT, HTML_ASSOCIATION, IE, IE_REGISTRATION, PRODUCT_KEY_32, VERIFY,
+                           BrowserScenario)
 
 WELCOME = "Quor Setup - Welcome"
 COMPLETE = "Quor Setup - Complete"
@@ -21,6 +30,7 @@ DEPLOY_KEY = r"HKLM\SOFTWARE\QuorTestDouble\Deploy"
 REQUESTS = r"C:\Program Files\Quor\qpk-9.3.0_17\bin\deploy.dll.requests"
 SCREENS = os.path.join(BUILD_DIR, "screenshots")
 SERVICES_KEY = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\QuorSoft\\Quor Setup\\Services"
+SCRIPTED = os.path.join(TOOLS, "quor-setup-scripted.exe")
 
 
 def controls(lines):
@@ -39,6 +49,23 @@ class CompletionTest(BrowserScenario):
         process = self.prefix.start(launcher, [], timeout=300)
         self.prefix.drive("wait=%s@90" % WELCOME, "post=1", "gone@20")
         return process
+
+    def install_as_32_bit(self):
+        """install() by the launcher that sees a 32-bit process on 64-bit
+        Windows, with the x86 package."""
+        launcher = self.prefix.copy_launcher(source=SCRIPTED)
+        self.prefix.replace_resource(launcher, "QUOR_INSTALLER", PRODUCT_PACKAGE_ID,
+                                     os.path.join(PACKAGES32, "product.msi"))
+        self.prefix.env["QUOR_AS_32_BIT_PROCESS"] = "1"
+        return self.install(launcher)
+
+    def serve_connectivity_check(self):
+        """A machine that answers the connectivity check; the server, to be
+        entered."""
+        self.prefix.trust_test_ca()
+        server = ScriptedServer({"/": Answer(200)})
+        self.prefix.reg_import('[%s]\n"ConnectivityCheckURL"="%s"\n' % (SERVICES_KEY, server.url("/")))
+        return server
 
     def page(self, title):
         return controls(self.prefix.drive("wait=%s@120" % title, "list"))
@@ -119,9 +146,7 @@ class CompletionTest(BrowserScenario):
         # answers the connectivity check: Close opens the verification page.
         self.install_browser(DEFAULT)
         self.prefix.reg_import(HTML_ASSOCIATION)
-        self.prefix.trust_test_ca()
-        with ScriptedServer({"/": Answer(200)}) as server:
-            self.prefix.reg_import('[%s]\n"ConnectivityCheckURL"="%s"\n' % (SERVICES_KEY, server.url("/")))
+        with self.serve_connectivity_check():
             process = self.prefix.start(self.prefix.copy_launcher(), ["TEST_FINAL_DIALOG=1"])
             listed = self.page(COMPLETE)
             self.assertIn("visible=1", listed[3039])
@@ -129,6 +154,44 @@ class CompletionTest(BrowserScenario):
             self.assertEqual(0, self.prefix.finish(process).exit_code)
         self.assertEqual('"%s"' % VERIFY, self.wait_for_starts(DEFAULT)[0]["args"])
         self.assertLogMessage("Verify page will be displayed, so show text")
+
+    def test_32_bit_installation_opens_the_verification_page_in_the_default_browser(self):
+        # The run's method text is no browser's id: the default browser.
+        self.install_browser(DEFAULT)
+        self.prefix.reg_import(HTML_ASSOCIATION)
+        with self.serve_connectivity_check():
+            process = self.install_as_32_bit()
+            listed = self.page(COMPLETE)
+            self.assertIn("visible=1", listed[3039])
+            self.assertIn("visible=0", listed[3044])
+            self.prefix.drive("wait=" + COMPLETE, "post=2", "gone@20")
+            self.assertEqual(0, self.prefix.finish(process).exit_code)
+        self.assertEqual('"%s"' % VERIFY, self.wait_for_starts(DEFAULT)[0]["args"])
+        messages = [r.message for r in self.prefix.log_records()]
+        self.assertIn("Verify page will be displayed, so show text", messages)
+        self.assertNotIn("The installer is 64 bit, set bShowVerifyPage = FALSE", messages)
+
+    def test_32_bit_installation_restarts_the_running_browser_on_the_verification_page(self):
+        self.install_browser(IE)
+        self.prefix.reg_import(IE_REGISTRATION + IE_REGISTRATION.replace(
+            "HKEY_LOCAL_MACHINE\\SOFTWARE\\", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\"))
+        browser, _ = self.run_browser(IE)
+        self.prefix.reg_import('[%s]\n"IERESTART"="1"\n' % PRODUCT_KEY_32)
+        process = self.install_as_32_bit()
+        listed = self.page(COMPLETE)
+        self.assertIn("checked=1", listed[3044])  # the restart offered, ticked
+        self.assertIn("visible=0", listed[3039])  # no verification sentence with a restart
+        self.prefix.screenshot(os.path.join(SCREENS, "completion-restart.png"))
+        self.prefix.drive("wait=" + COMPLETE, "post=2", "gone@20")
+        self.assertEqual(0, self.prefix.finish(process).exit_code)
+        # Closed when asked, and started again on the verification page.
+        self.assertEqual(0, self.prefix.finish(browser, timeout=60).exit_code)
+        self.assertEqual('"%s"' % VERIFY, self.wait_for_starts(IE, 2)[1]["args"])
+        self.assertIsNone(self.prefix.reg_query(r"HKLM\SOFTWARE\QuorSoft", "IERESTART", view=32))
+        messages = self.messages()
+        for line in ("The installer will restart browser", "The IE browser will be closed",
+                     "The IE browser will be restarted"):
+            self.assertIn(line, messages)
 
     def test_failed_installation_ends_on_the_incomplete_page(self):
         launcher = self.prefix.copy_launcher()
