@@ -164,6 +164,20 @@ class RemovalTest(ScenarioTest):
         self.assertTrue(self.installed(*OLD_1_7[1:]))
         self.assertEqual("unqpk~-20~1.7.0_80:32;uninstaller~ua101~XX", fields["list1"])
 
+    def test_a_managed_machine_only_sees_its_page(self):
+        self.install_old(OLD_1_7)
+        rule_set = self.prefix.host_path(r"C:\windows\Mox\Quor\Deployment\DeploymentRuleSet.qar")
+        os.makedirs(os.path.dirname(rule_set))
+        with open(rule_set, "wb") as f:
+            f.write(b"PK")
+        fields, journal = self.install_with_pages(["/quorscrub_drs.html next"])
+        self.assertEqual(["quorscrub_drs.html"], self.pages(journal))
+        self.assertEqual(["addListItem('%s');" % NAME_1_7],
+                         self.scripts(journal, "quorscrub_drs.html"))
+        self.assertTrue(self.installed(*OLD_1_7[1:]))
+        self.assertEqual("uninstaller~ua102~XX", fields["list1"])
+        self.assertLogMessage("DRS detected, skipping out-of-date Quor uninstall")
+
 
 if __name__ == "__main__":
     unittest.main()
