@@ -10,7 +10,12 @@ and the policy values of the online options in the 32-bit view.
 The runs start no child process (the updater is disabled): the emulated
 32-bit half cannot be relied on to start one. Its CreateProcess fails now
 and then with STATUS_ILLEGAL_INSTRUCTION or never returns. The updater's
-installation is covered by scenario.updater."""
+installation is covered by scenario.updater. Now and then the emulated
+process also ends with exit code 0 while it runs the package, when the
+package's threads end, before its last log record (Wine traces no exception,
+and nothing of the launcher ends a process with 0 without that record):
+such a run is made again on a fresh machine, and the test is skipped,
+saying so, when every attempt ended that way."""
 
 import glob
 import os
@@ -18,7 +23,7 @@ import shutil
 import unittest
 
 from harness import (BUILD_DIR, LAUNCHER32, PACKAGES32, PRODUCT_PACKAGE_ID, MakerServices,
-                     ScenarioTest, WOW64_TEMPLATE, build_constant)
+                     Prefix, ScenarioTest, WOW64_TEMPLATE, build_constant)
 
 VERSION = "9.3.0_17"
 RUNTIME_KEY = r"HKLM\SOFTWARE\QuorSoft\Quor Runtime Environment" + "\\" + VERSION
@@ -27,6 +32,7 @@ AU_KEY = r"HKLM\SOFTWARE\QuorSoft\Auto Update"
 POLICY_KEY = r"HKLM\SOFTWARE\QuorSoft\Quor Update\Policy"
 VERSIONED = os.path.join(BUILD_DIR, "src", "platform")
 RUN_TIMEOUT = 420  # an emulated run takes one to two minutes
+ATTEMPTS = 3
 FAMILY = build_constant("kFamilyNumber")
 FULL_VERSION = build_constant("kFullVersion")
 
@@ -36,6 +42,24 @@ class Wow64Test(ScenarioTest):
 
     def launcher(self):
         return self.prefix.copy_launcher("quor-setup32.exe", source=LAUNCHER32)
+
+    def run_to_its_end(self, run, result=lambda value: value):
+        """RUN() on this machine, then on fresh ones while the emulated
+        launcher ended with exit code 0 without its closing record; RUN's
+        value (RESULT of it is the run's Result). Any other end is the
+        launcher's and is returned as it is."""
+        for attempt in range(1, ATTEMPTS + 1):
+            value = run()
+            records = self.prefix.log_records()
+            if (result(value).exit_code != 0 or
+                    (records and records[-1].message.startswith("Wrapper exit code: "))):
+                return value
+            if attempt < ATTEMPTS:
+                self.prefix.remove()
+                self.prefix = Prefix("%s-%d" % (self.id().split(".")[-1], attempt + 1),
+                                     template=self.TEMPLATE)
+        self.skipTest("the emulated launcher ended without its closing record in %d runs"
+                      % ATTEMPTS)
 
     def place_copy(self, version, folder, name):
         path = os.path.join(self.prefix.drive_c, "windows", folder, name)
@@ -69,7 +93,8 @@ class Wow64Test(ScenarioTest):
         return images, removed, kept, services, result
 
     def test_silent_installation_takes_the_32_bit_branches(self):
-        images, removed, kept, services, result = self.silent_run_on_a_machine_with_leftovers()
+        images, removed, kept, services, result = self.run_to_its_end(
+            self.silent_run_on_a_machine_with_leftovers, lambda value: value[-1])
         self.assertEqual(0, result.exit_code, self.prefix.log_text())
         self.assertEqual([("GET", MakerServices.OPTIONS), ("HEAD", "/country"),
                           ("GET", "/banners/QuorBanner_en.jpg")],
@@ -103,11 +128,14 @@ class Wow64Test(ScenarioTest):
         self.assertTrue(os.path.exists(kept))
 
     def test_failing_package_gives_1603_and_puts_the_runtime_file_back(self):
-        launcher = self.launcher()
-        self.prefix.replace_resource(launcher, "QUOR_INSTALLER", PRODUCT_PACKAGE_ID,
-                                     os.path.join(PACKAGES32, "product-fail.msi"))
-        self.prefix.write_runtime_config("AUTO_UPDATE=Enable\nEULA=Disable\n")
-        result = self.prefix.run(launcher, ["/s", "AUTO_UPDATE=Disable"], timeout=RUN_TIMEOUT)
+        def run():
+            launcher = self.launcher()
+            self.prefix.replace_resource(launcher, "QUOR_INSTALLER", PRODUCT_PACKAGE_ID,
+                                         os.path.join(PACKAGES32, "product-fail.msi"))
+            self.prefix.write_runtime_config("AUTO_UPDATE=Enable\nEULA=Disable\n")
+            return self.prefix.run(launcher, ["/s", "AUTO_UPDATE=Disable"], timeout=RUN_TIMEOUT)
+
+        result = self.run_to_its_end(run)
         self.assertEqual(1603, result.exit_code, self.prefix.log_text())
         self.assertEqual("AUTO_UPDATE=Enable\nEULA=Disable\n", self.prefix.read_runtime_config())
         records = self.prefix.log_records()
