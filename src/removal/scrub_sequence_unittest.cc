@@ -19,11 +19,7 @@ using ui::PageScript;
 using ui::PageStep;
 
 InstalledVersion version(const char* text, int bitness, bool preselected) {
-  InstalledVersion v;
-  v.version = QuorVersion(text);
-  v.bitness = bitness;
-  v.preselected = preselected;
-  return v;
+  return {QuorVersion(text), bitness, preselected};
 }
 
 const InstalledVersion kOld1 = version("8.2.0_51-b03", 64, true);

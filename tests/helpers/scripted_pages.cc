@@ -8,29 +8,29 @@
 // (below) gives it the system facts of the shipped launcher.
 #include <windows.h>
 
+#include <mutex>
 #include <string>
 #include <thread>
 
 #include "html/fake_browser_control.h"
 #include "html/page_script.h"
+#include "platform/file_utils.h"
 #include "platform/sys_info.h"
+#include "platform/tstrings_win.h"
 
 namespace {
 
-std::wstring& journalPath() {
-  static std::wstring path;
+std::string& journalPath() {
+  static std::string path;
   return path;
 }
 
+// Lines come from several threads; the file is opened without write
+// sharing, so one append at a time.
 void appendJournal(const std::string& line) {
-  HANDLE file =
-      CreateFileW(journalPath().c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  const std::string text = line + "\n";
-  DWORD written = 0;
-  WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-  CloseHandle(file);
+  static std::mutex lock;
+  std::lock_guard<std::mutex> hold(lock);
+  (void)FileUtils::writeFile(journalPath(), line + "\n", true);
 }
 
 bool readText(const std::wstring& path, std::string& text) {
@@ -52,7 +52,7 @@ struct ScriptedPages {
     if (length == 0 || length >= MAX_PATH) return;
     std::string text;
     if (!readText(path, text)) return;
-    journalPath() = std::wstring(path) + L".journal";
+    journalPath() = tstrings::toUtf8(path) + ".journal";
     // Both live until the process ends: the launcher may end it from any
     // point (ExitProcess), and the pages' windows may outlive WinMain's
     // objects.

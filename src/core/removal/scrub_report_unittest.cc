@@ -6,12 +6,7 @@
 
 namespace {
 
-InstalledVersion v(const char* text, int bitness) {
-  InstalledVersion version;
-  version.version = QuorVersion(text);
-  version.bitness = bitness;
-  return version;
-}
+InstalledVersion v(const char* text, int bitness) { return {QuorVersion(text), bitness}; }
 
 TEST(ScrubReportTest, ReportsWhatWasFoundAndDone) {
   const InstalledVersion own = v("9.3.0_17-b21", 64);
