@@ -63,6 +63,11 @@ WINE = "/usr/lib/wine/wine64"
 WINESERVER = "/usr/lib/wine/wineserver"
 
 _EXIT_RE = re.compile(r"^exit code: (-?\d+) \(0x[0-9A-F]{8}\)$", re.M)
+_TIMEOUT_RE = re.compile(r"^exit code: timeout$", re.M)
+
+
+class RunTimedOut(RuntimeError):
+    """A program run through runexit did not end in its time."""
 _HEADER_RE = re.compile(
     r"^\[(\d{4}/\d\d/\d\d) (\d\d:\d\d:\d\d\.\d{3}), (.*) \(PID: (\d+), TID: (\d+)\), (.*):(\d+) \((.*)\)\]$")
 
@@ -265,9 +270,17 @@ class Prefix:
                                                _text(out.read()), _text(err.read()))
 
     def run(self, program, args=(), timeout=120, file_size_limit=None):
-        """Runs a Windows program and returns its full exit code."""
-        completed = self.wine([os.path.join(TOOLS, "runexit.exe"), "--timeout=%d" % timeout, program] + list(args),
-                              timeout=timeout + 30, file_size_limit=file_size_limit)
+        """Runs a Windows program and returns its full exit code; raises
+        RunTimedOut when it has not ended after TIMEOUT seconds."""
+        try:
+            completed = self.wine([os.path.join(TOOLS, "runexit.exe"), "--timeout=%d" % timeout, program]
+                                  + list(args), timeout=timeout + 30, file_size_limit=file_size_limit)
+        except subprocess.TimeoutExpired:
+            # Not even runexit came back: end everything of this prefix.
+            self.stop()
+            raise RunTimedOut("%s had not ended after %d s, nor had runexit" % (program, timeout))
+        if _TIMEOUT_RE.search(completed.stdout):
+            raise RunTimedOut("%s had not ended after %d s" % (program, timeout))
         m = _EXIT_RE.search(completed.stdout)
         if not m:
             raise RuntimeError("no exit code from runexit (wine ended with %d): %r %r"

@@ -4,7 +4,7 @@ import os
 import tempfile
 import unittest
 
-from harness import LoopbackServer, ScenarioTest, TOOLS, parse_log
+from harness import LoopbackServer, RunTimedOut, ScenarioTest, TOOLS, parse_log
 
 
 class HarnessTest(ScenarioTest):
@@ -15,7 +15,7 @@ class HarnessTest(ScenarioTest):
             self.assertEqual(code, result.exit_code)
 
     def test_time_out_ends_the_program(self):
-        with self.assertRaises(RuntimeError):
+        with self.assertRaises(RunTimedOut):
             self.prefix.run("cmd.exe", ["/c", "ping", "-n", "30", "127.0.0.1"], timeout=1)
 
     def test_dialog_is_found_read_and_pressed(self):

@@ -7,15 +7,21 @@ without "_x64", the base images of both architectures, the launcher
 copies in both system folders (the real one reached through "Sysnative")
 and the policy values of the online options in the 32-bit view.
 
-The runs start no child process (the updater is disabled): the emulated
-32-bit half cannot be relied on to start one. Its CreateProcess fails now
-and then with STATUS_ILLEGAL_INSTRUCTION or never returns. The updater's
-installation is covered by scenario.updater. Now and then the emulated
+The runs start no child process: the emulated 32-bit half cannot be
+relied on to start one. Its CreateProcess fails now and then with
+STATUS_ILLEGAL_INSTRUCTION or never returns. So the successful run finds
+the carried updater already registered (a disabled updater is installed
+too, with DISABLE=1, through msiexec), and a crash starts no debugger. The
+updater's installation is covered by scenario.updater. Now and then the emulated
 process also ends with exit code 0 while it runs the package, when the
-package's threads end, before its last log record (Wine traces no exception,
-and nothing of the launcher ends a process with 0 without that record):
-such a run is made again on a fresh machine, and the test is skipped,
-saying so, when every attempt ended that way."""
+package's threads end, before its last log record: a thread of the
+emulated half meets "unexpected trap -1" in Wine's own code and then an
+assertion of Wine's (exception 0x80000101, or STATUS_ILLEGAL_INSTRUCTION;
+with a debugger it ended with 0 or never), or it stops making progress
+altogether (the same launcher's 64-bit build, in the other scenarios, is
+bounded by its own time-outs). Such a run is made again on a fresh machine,
+and the test is skipped, saying so and with the last records of each
+attempt, when every attempt ended that way."""
 
 import glob
 import os
@@ -23,16 +29,22 @@ import shutil
 import unittest
 
 from harness import (BUILD_DIR, LAUNCHER32, PACKAGES32, PRODUCT_PACKAGE_ID, MakerServices,
-                     Prefix, ScenarioTest, WOW64_TEMPLATE, build_constant)
+                     Prefix, RunTimedOut, ScenarioTest, WOW64_TEMPLATE, build_constant)
 
 VERSION = "9.3.0_17"
 RUNTIME_KEY = r"HKLM\SOFTWARE\QuorSoft\Quor Runtime Environment" + "\\" + VERSION
 RECORD_KEY = r"HKLM\SOFTWARE\QuorTestDouble\Product"
 AU_KEY = r"HKLM\SOFTWARE\QuorSoft\Auto Update"
+AEDEBUG_KEY = r"HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion\AeDebug"
+CARRIED_UPDATER = build_constant("kUpdaterVersion")
+# The exit codes of an emulated process that Wine ended on an exception it
+# met in its own code (as signed 32-bit numbers); the launcher exits with
+# none of them.
+EMULATOR_ENDS = (0x80000101 - 2**32, 0xC000001D - 2**32)
 POLICY_KEY = r"HKLM\SOFTWARE\QuorSoft\Quor Update\Policy"
 VERSIONED = os.path.join(BUILD_DIR, "src", "platform")
-RUN_TIMEOUT = 420  # an emulated run takes one to two minutes
-ATTEMPTS = 3
+RUN_TIMEOUT = 240  # an emulated run takes one to two minutes
+ATTEMPTS = 4
 FAMILY = build_constant("kFamilyNumber")
 FULL_VERSION = build_constant("kFullVersion")
 
@@ -41,25 +53,42 @@ class Wow64Test(ScenarioTest):
     TEMPLATE = WOW64_TEMPLATE
 
     def launcher(self):
+        """The 32-bit launcher, copied to a machine on which a crashed
+        process ends at once (no debugger, which would be a 32-bit child)."""
+        for view in (32, 64):
+            self.prefix.reg_add(AEDEBUG_KEY, "Debugger", "", view=view)
         return self.prefix.copy_launcher("quor-setup32.exe", source=LAUNCHER32)
 
     def run_to_its_end(self, run, result=lambda value: value):
         """RUN() on this machine, then on fresh ones while the emulated
-        launcher ended with exit code 0 without its closing record; RUN's
-        value (RESULT of it is the run's Result). Any other end is the
-        launcher's and is returned as it is."""
+        launcher ended on an exception of Wine's, with exit code 0 without
+        its closing record, or not in its time; RUN's value (RESULT of it is
+        the run's Result). Any other end is the launcher's and is returned
+        as it is."""
+        ends = []
         for attempt in range(1, ATTEMPTS + 1):
-            value = run()
+            try:
+                value = run()
+            except RunTimedOut as e:
+                end = str(e)
+            else:
+                code = result(value).exit_code
+                records = self.prefix.log_records()
+                if code in EMULATOR_ENDS:
+                    end = "exception 0x%08X" % (code & 0xFFFFFFFF)
+                elif code != 0 or (records and
+                                   records[-1].message.startswith("Wrapper exit code: ")):
+                    return value
+                else:
+                    end = "exit code 0 without its closing record"
             records = self.prefix.log_records()
-            if (result(value).exit_code != 0 or
-                    (records and records[-1].message.startswith("Wrapper exit code: "))):
-                return value
+            ends.append("%d: %s; last record: %r" % (attempt, end, records[-1] if records else None))
             if attempt < ATTEMPTS:
                 self.prefix.remove()
                 self.prefix = Prefix("%s-%d" % (self.id().split(".")[-1], attempt + 1),
                                      template=self.TEMPLATE)
-        self.skipTest("the emulated launcher ended without its closing record in %d runs"
-                      % ATTEMPTS)
+        self.skipTest("the emulated launcher did not reach its end in %d runs: %s"
+                      % (ATTEMPTS, " | ".join(ends)))
 
     def place_copy(self, version, folder, name):
         path = os.path.join(self.prefix.drive_c, "windows", folder, name)
@@ -86,6 +115,8 @@ class Wow64Test(ScenarioTest):
         # host that is not allowed, so no ping is posted: under the emulator
         # a 32-bit process that posts over TLS takes it down (the 32-bit
         # ping's fields are checked natively).
+        self.prefix.reg_add(AU_KEY, "AUVersion", CARRIED_UPDATER, view=32)
+
         with MakerServices(status_base="https://metrics.quorsoft.example") as services:
             services.configure(self.prefix)
             result = self.prefix.run(self.launcher(), ["/s", "AUTO_UPDATE=Disable"],
@@ -118,6 +149,8 @@ class Wow64Test(ScenarioTest):
         records = self.prefix.log_records()
         messages = [r.message for r in records]
         self.assertNotIn("The installer is 64 bit, set bShowVerifyPage = FALSE", messages)
+        self.assertIn("AU is not upgradable - Installed version >= the bundled version.\r\n",
+                      messages)
         self.assertIn("No pings: unallowed url: https://metrics.quorsoft.example/b/ss,rs123",
                       messages)
         self.assertEqual("Wrapper exit code: 0", messages[-1])
