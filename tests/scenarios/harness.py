@@ -64,12 +64,12 @@ WINESERVER = "/usr/lib/wine/wineserver"
 
 _EXIT_RE = re.compile(r"^exit code: (-?\d+) \(0x[0-9A-F]{8}\)$", re.M)
 _TIMEOUT_RE = re.compile(r"^exit code: timeout$", re.M)
+_HEADER_RE = re.compile(
+    r"^\[(\d{4}/\d\d/\d\d) (\d\d:\d\d:\d\d\.\d{3}), (.*) \(PID: (\d+), TID: (\d+)\), (.*):(\d+) \((.*)\)\]$")
 
 
 class RunTimedOut(RuntimeError):
     """A program run through runexit did not end in its time."""
-_HEADER_RE = re.compile(
-    r"^\[(\d{4}/\d\d/\d\d) (\d\d:\d\d:\d\d\.\d{3}), (.*) \(PID: (\d+), TID: (\d+)\), (.*):(\d+) \((.*)\)\]$")
 
 
 class LogRecord:

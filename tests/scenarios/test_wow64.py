@@ -8,20 +8,20 @@ copies in both system folders (the real one reached through "Sysnative")
 and the policy values of the online options in the 32-bit view.
 
 The runs start no child process: the emulated 32-bit half cannot be
-relied on to start one. Its CreateProcess fails now and then with
-STATUS_ILLEGAL_INSTRUCTION or never returns. So the successful run finds
+relied on to start one (its CreateProcess fails now and then with
+STATUS_ILLEGAL_INSTRUCTION or never returns). So the successful run finds
 the carried updater already registered (a disabled updater is installed
-too, with DISABLE=1, through msiexec), and a crash starts no debugger. The
-updater's installation is covered by scenario.updater. Now and then the emulated
-process also ends with exit code 0 while it runs the package, when the
-package's threads end, before its last log record: a thread of the
-emulated half meets "unexpected trap -1" in Wine's own code and then an
-assertion of Wine's (exception 0x80000101, or STATUS_ILLEGAL_INSTRUCTION;
-with a debugger it ended with 0 or never), or it stops making progress
-altogether (the same launcher's 64-bit build, in the other scenarios, is
-bounded by its own time-outs). Such a run is made again on a fresh machine,
-and the test is skipped, saying so and with the last records of each
-attempt, when every attempt ended that way."""
+too, with DISABLE=1, through msiexec; scenario.updater covers that), and
+a crash starts no debugger.
+
+The emulated process also fails on its own now and then while the package
+runs: a thread meets "unexpected trap -1" in Wine's own code, then an
+assertion of Wine's, and the process ends with exception 0x80000101 or
+STATUS_ILLEGAL_INSTRUCTION, or with 0 before its last log record; or it
+stops making progress (the launcher's 64-bit build, in the other
+scenarios, is bounded by its own time-outs). Such a run is made again on a
+fresh machine, and the test is skipped, saying so with the last record of
+each attempt, when every attempt ended that way."""
 
 import glob
 import os
@@ -70,18 +70,15 @@ class Wow64Test(ScenarioTest):
             try:
                 value = run()
             except RunTimedOut as e:
-                end = str(e)
-            else:
-                code = result(value).exit_code
-                records = self.prefix.log_records()
-                if code in EMULATOR_ENDS:
-                    end = "exception 0x%08X" % (code & 0xFFFFFFFF)
-                elif code != 0 or (records and
-                                   records[-1].message.startswith("Wrapper exit code: ")):
-                    return value
-                else:
-                    end = "exit code 0 without its closing record"
+                value, end = None, str(e)
             records = self.prefix.log_records()
+            if value is not None:
+                code = result(value).exit_code
+                closed = records and records[-1].message.startswith("Wrapper exit code: ")
+                if code not in EMULATOR_ENDS and (code != 0 or closed):
+                    return value
+                end = ("exception 0x%08X" % (code & 0xFFFFFFFF) if code
+                       else "exit code 0 without its closing record")
             ends.append("%d: %s; last record: %r" % (attempt, end, records[-1] if records else None))
             if attempt < ATTEMPTS:
                 self.prefix.remove()
@@ -111,12 +108,14 @@ class Wow64Test(ScenarioTest):
                    self.place_copy("9.0.0.1", "syswow64", "quorw.exe")]
         kept = self.place_copy("7.0.900.1", "system32", "quorws.exe")
 
+        # The carried updater, already installed: its installation would
+        # start msiexec (a disabled updater is installed too).
+        self.prefix.reg_add(AU_KEY, "AUVersion", CARRIED_UPDATER, view=32)
+
         # The options and the country service; the status address names a
         # host that is not allowed, so no ping is posted: under the emulator
         # a 32-bit process that posts over TLS takes it down (the 32-bit
         # ping's fields are checked natively).
-        self.prefix.reg_add(AU_KEY, "AUVersion", CARRIED_UPDATER, view=32)
-
         with MakerServices(status_base="https://metrics.quorsoft.example") as services:
             services.configure(self.prefix)
             result = self.prefix.run(self.launcher(), ["/s", "AUTO_UPDATE=Disable"],
