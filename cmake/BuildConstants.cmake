@@ -1,9 +1,9 @@
 # The one place that fixes what this build is. Everything else derives from
-# these values: the generated header quor/build_constants.h for the code, the
+# these values: the generated header core/base/build_constants.h for the code, the
 # preprocessor variables of the embedded packages, and the version resource.
 
-set(QUOR_PRODUCT_VERSION "9.3.0_17")   # major.minor.micro_update
-set(QUOR_BUILD_NUMBER 21)
+set(QUOR_PRODUCT_VERSION "9.3.0_17" CACHE STRING "The product version: major.minor.micro_update")
+set(QUOR_BUILD_NUMBER 21 CACHE STRING "The build number")
 set(QUOR_PACKAGE_KIND "qpk")
 set(QUOR_UPDATER_VERSION "2.8.93.21")  # the updater package this build carries
 # The maker's web site: host of the verification page opened after an
@@ -44,6 +44,8 @@ set(QUOR_VERSION_MAJOR ${CMAKE_MATCH_1})
 set(QUOR_VERSION_MINOR ${CMAKE_MATCH_2})
 set(QUOR_VERSION_MICRO ${CMAKE_MATCH_3})
 set(QUOR_VERSION_UPDATE ${CMAKE_MATCH_4})
+# The update as a number: "02" is 2 (math reads a leading zero as decimal).
+math(EXPR QUOR_VERSION_UPDATE_NUMBER "${QUOR_VERSION_UPDATE}")
 set(QUOR_FAMILY_NUMBER ${QUOR_VERSION_MINOR})
 set(QUOR_FAMILY "${QUOR_VERSION_MAJOR}.${QUOR_VERSION_MINOR}")
 if(QUOR_BUILD_NUMBER LESS 10)
@@ -54,6 +56,23 @@ endif()
 if(NOT QUOR_UPDATER_VERSION MATCHES "^[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+$")
   message(FATAL_ERROR "QUOR_UPDATER_VERSION must be four dotted numbers")
 endif()
+
+# The product code of the package this build carries, by the rule the
+# launcher finds an installed version's code with (core/removal/product_code.cc):
+# the package's bitness, then the version's numbers, the update with at least
+# two digits.
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+  set(product_bits 64)
+else()
+  set(product_bits 32)
+endif()
+if(QUOR_VERSION_UPDATE_NUMBER LESS 10)
+  set(update2 "0${QUOR_VERSION_UPDATE_NUMBER}")
+else()
+  set(update2 "${QUOR_VERSION_UPDATE_NUMBER}")
+endif()
+set(QUOR_PRODUCT_CODE
+    "{7E3B91C5-62AD-4F08-9B1E-3A8${product_bits}${QUOR_VERSION_MAJOR}${QUOR_VERSION_MINOR}${QUOR_VERSION_MICRO}${update2}F0}")
 
 # Windows Installer versions are numeric: major.minor.build with build < 65536.
 math(EXPR QUOR_MSI_BUILD "${QUOR_VERSION_MICRO} * 1000 + ${QUOR_VERSION_UPDATE}")

@@ -2,18 +2,21 @@
 
 #include <exception>
 
+#include "core/base/build_constants.h"
 #include "core/base/exit_codes.h"
 #include "core/base/log.h"
 #include "core/base/tstrings.h"
-#include "core/locale/Locales.h"
+#include "core/locale/locales.h"
 
 namespace driver {
 namespace {
 
+using roles::MessageId;
+using roles::RegistryResult;
+using roles::ReinstallCheck;
+
 constexpr std::size_t kMaxFolderFromDialog = 259;
 constexpr std::size_t kMaxInstallDir = 2047;
-constexpr std::size_t kMaxAuVersion = 127;
-constexpr std::size_t kMaxInstallStatus = 511;
 constexpr uint16_t kEnglishUnitedStates = 0x409;
 constexpr char kInstallMethod[] = "qoff";
 
@@ -21,10 +24,26 @@ std::string limited(const std::string& text, std::size_t maxLength) {
   return text.size() > maxLength ? text.substr(0, maxLength) : text;
 }
 
-// Thrown by a step that ends the process at once; caught by the run before
-// its outer handler, so it never counts as a failure.
-struct EndProcess {
-  int code;
+// What a step answers: the run goes on with the next step, or it ends.
+struct Outcome {
+  enum Kind {
+    GoOn,
+    // Returns `code` at once: no final clean-up, no closing record (the early
+    // exits before the package is written).
+    EndEarly,
+    // Ends the process at once with `code`: no final clean-up, no closing
+    // record (a cancel, or a failure once the package is written).
+    EndProcessNow,
+    // The final clean-up and the closing record, with the run's exit code.
+    Finish,
+  };
+  Kind kind = GoOn;
+  int code = 0;
+
+  static Outcome goOn() { return {GoOn, 0}; }
+  static Outcome endEarly(int code) { return {EndEarly, code}; }
+  static Outcome endProcessNow(int code) { return {EndProcessNow, code}; }
+  static Outcome finish() { return {Finish, 0}; }
 };
 
 class Run {
@@ -32,93 +51,86 @@ class Run {
   Run(const SystemFacts& facts, const Roles& roles) : facts_(facts), r_(roles) {}
 
   RunOutcome execute() {
+    Outcome outcome;
     try {
-      if (steps()) return outcome_;
-    } catch (const EndProcess& end) {
-      return RunOutcome{end.code, true};
+      outcome = steps();
+      if (outcome.kind == Outcome::Finish) finalCleanUp();
     } catch (...) {
       LOG_CURRENT_EXCEPTION_AS("WinMain");
       // The final clean-up is skipped; the end of the process releases the
       // install flag.
+      outcome = Outcome::finish();
     }
-    closingRecord();
+    if (outcome.kind != Outcome::Finish) {
+      return RunOutcome{outcome.code, outcome.kind == Outcome::EndProcessNow};
+    }
+    QLOG(Info) << "Wrapper exit code: " << exitCode_;
     return RunOutcome{exitCode_, false};
   }
 
  private:
-  // Returns true when the run ended early with outcome_ (no closing record),
-  // false when it reached the closing record.
-  bool steps() {
-    start();
-    if (int code = loadConfiguration(); code != exit_code::kSuccess) return finish(code);
-    chooseLanguage();
-    if (settings_.countryOverride) r_.reporting.overrideCountry(*settings_.countryOverride);
-    if (settings_.installDir) installDir_ = limited(*settings_.installDir, kMaxInstallDir);
-    if (runTestSwitch()) return finish(exit_code::kSuccess);
+  using Step = Outcome (Run::*)();
 
-    action_.baseCommandLine = settings_.baseCommandLine;
-    if (int code = checkInstallations(); code != kContinue) return finish(code);
-
-    action_.packagePath = r_.packages.preparePackagePath(facts_.runningAs64Bit);
-    action_.logFilePath = settings_.installerLogPath;
-    if (!extractPackage()) {
-      finalCleanUp();
-      return false;
+  // The run's one loop: each step in order until one ends the run.
+  Outcome steps() {
+    static constexpr Step kSteps[] = {
+        &Run::start,
+        &Run::loadConfiguration,
+        &Run::applySettings,
+        &Run::runTestSwitch,
+        &Run::checkInstallations,
+        &Run::extractPackage,
+        &Run::fetchOptions,
+        &Run::wizard,
+        &Run::prepareRun,
+        &Run::runPackage,
+        &Run::removeLegacyLaunchers,
+        &Run::afterRun,
+    };
+    for (const Step step : kSteps) {
+      const Outcome outcome = (this->*step)();
+      if (outcome.kind != Outcome::GoOn) return outcome;
     }
-    r_.reporting.fetchOnlineOptions(settings_.silent);
-
-    if (!settings_.silent) wizard();
-    prepareRun();
-    runPackage();
-    r_.packages.removeLegacyLaunchers();
-    afterRun();
-    finalCleanUp();
-    return false;
+    return Outcome::finish();
   }
 
-  bool finish(int code) {
-    outcome_ = RunOutcome{code, false};
-    return true;
-  }
-
-  [[noreturn]] void endProcessNow(int code) { throw EndProcess{code}; }
-
-  void start() {
+  Outcome start() {
     logit("Wrapper begin...");
     QLOG(Info) << "Running offline QPK wrapper with command line=<" << facts_.commandLineText
                << ">";
-    r_.packages.removeBaseImages();
-    if (!r_.ui.initializeControls()) r_.ui.showMessage(ui::Message::CommonControlsFailed);
+    r_.packages.removeBaseImageCache();
+    if (!r_.ui.initializeControls()) r_.ui.showMessage({MessageId::CommonControlsFailed, {}});
     // The installer action starts with no properties, no base command line,
     // no installer user interface, and the launcher's message handler.
     action_ = msi::ActionData();
     action_.callback = r_.installer.messageHandler();
 
-    familyUpgrade_ = r_.installState.isFamilyUpgrade();
+    familyUpgrade_ = r_.installState.isThisAFamilyUpgrade();
     r_.installState.clearInstallStatus();
     r_.reporting.setCountry("YY");
     r_.reporting.setMethod(kInstallMethod);
-    latestOtherVersion_ = r_.installState.latestOtherVersion();
+    latestOtherVersion_ = r_.installState.getLatestQpkKey();
     if (const auto au = r_.installState.installedUpdaterVersion()) {
-      auVersion_ = limited(*au, kMaxAuVersion);
+      auVersion_ = *au;
     } else {
       auVersion_ = "XX";
       logit("No Old AU Version found\n");
     }
+    return Outcome::goOn();
   }
 
-  int loadConfiguration() {
+  Outcome loadConfiguration() {
     logit("Wrapper Load ConfigSettings...");
     if (r_.configuration.load(settings_) != 0) {
       logit("Error occurred while loading configuration settings. Exiting installer.");
-      return exit_code::kConfigurationError;
+      return Outcome::endEarly(exit_code::kConfigurationError);
     }
     r_.ui.setSilent(settings_.silent);
     showVerifyPage_ = settings_.showVerifyPage;
-    return exit_code::kSuccess;
+    return Outcome::goOn();
   }
 
-  void chooseLanguage() {
+  Outcome applySettings() {
     uint16_t langId = r_.ui.languageId();
     if (settings_.languageId) {
       try {
@@ -130,57 +142,51 @@ class Run {
     if (langId != kEnglishUnitedStates) {
       action_.setProperty("TRANSFORMS", ":" + std::to_string(langId));
     }
+    if (settings_.countryOverride) r_.reporting.overrideCountry(*settings_.countryOverride);
+    if (settings_.installDir) installDir_ = limited(*settings_.installDir, kMaxInstallDir);
+    return Outcome::goOn();
   }
 
-  // Runs the first test switch that is set; true when one ran.
-  bool runTestSwitch() {
+  // Runs the first test switch that is set, which ends the run with 0.
+  Outcome runTestSwitch() {
     const auto& test = settings_.test;
     if (test.finalDialog) {
-      r_.ui.showCompletionDialogForTest(showVerifyPage_);
-      return true;
-    }
-    if (test.progressDialog) {
+      const roles::RestartRequests requests = r_.installState.readRestartRequests();
+      r_.ui.showCompletionDialogAlone(showVerifyPage_, requests);
+      r_.installState.deleteRestartRequests(requests);
+    } else if (test.progressDialog) {
       r_.ui.showProgressDialogForTest();
-      return true;
-    }
-    if (test.welcomeDialog) {
+    } else if (test.welcomeDialog) {
       bool changeFolder = false;
-      r_.ui.showWelcomeDialog(changeFolder);
-      return true;
-    }
-    if (test.changeDialog) {
+      showWelcomeDialog(changeFolder);
+    } else if (test.changeDialog) {
       std::string folder = settings_.installDir.value_or(std::string());
       r_.ui.showChangeFolderDialog(false, folder);
-      return true;
-    }
-    if (test.configFileError) {
+    } else if (test.configFileError) {
       logit("TEST_CONFIG_FILE_ERRORS enabled.");
       logit("Show error " + std::to_string(*test.configFileError));
       r_.configuration.reportErrorForTest(*test.configFileError);
-      return true;
+    } else {
+      return Outcome::goOn();
     }
-    return false;
+    return Outcome::endEarly(exit_code::kSuccess);
   }
 
-  static constexpr int kContinue = 2;
-
-  int checkInstallations() {
-    InstallState& state = r_.installState;
+  Outcome checkInstallations() {
+    roles::InstallState& state = r_.installState;
+    action_.baseCommandLine = settings_.baseCommandLine;
     if (state.isInstallFlagInUse() && !settings_.launchedFromQbt && state.isInstallFlagInUse()) {
-      r_.ui.showMessage(ui::Message::InstallationInProgress);
+      r_.ui.showMessage({MessageId::InstallationInProgress, {}});
       logit(
           "Another Quor installation is in progress. You must complete that installation before "
           "you can run this installer.");
-      return exit_code::kRefused;
+      return Outcome::endEarly(exit_code::kRefused);
     }
 
     logit("Wrapper, check for reinstall case..");
-    if (checkReinstallCase() == ReinstallCheck::NewerBuildInstalled) {
-      QLOG(Info) << "A newer QPK  build already exists. Exit install";
-      return exit_code::kSuccess;
+    if (const Outcome reinstall = checkReinstallCase(); reinstall.kind != Outcome::GoOn) {
+      return reinstall;
     }
-    // Once more: a same-version product the first pass uninstalled is gone.
-    if (checkReinstallCase() == ReinstallCheck::Refused) return exit_code::kRefused;
 
     if (facts_.runningAs64Bit) {
       QLOG(Info) << "The installer is 64 bit, set bShowVerifyPage = FALSE";
@@ -188,53 +194,81 @@ class Run {
     }
 
     if (facts_.osLevel < 2) {
-      r_.ui.showMessage(ui::Message::UnsupportedSystem);
+      r_.ui.showMessage(
+          {MessageId::UnsupportedSystem, {std::to_string(build_constants::kFamilyNumber)}});
       logit("This is an unsupported operationg system.");
     }
 
-    if (!settings_.launchedFromQbt && !state.createInstallFlag()) return exit_code::kRefused;
-    return kContinue;
-  }
-
-  // One pass of the reinstall check with its boxes; the user may end the
-  // process at the refusal.
-  ReinstallCheck checkReinstallCase() {
-    const ReinstallCheck check =
-        r_.installState.checkReinstallCase(settings_.staticInstall, settings_.silent);
-    if (check == ReinstallCheck::NewerBuildInstalled) {
-      r_.ui.showMessage(ui::Message::NewerBuildInstalled);
-    } else if (check == ReinstallCheck::Refused &&
-               r_.ui.showMessage(ui::Message::ReinstallRefused) == ui::kButtonOk) {
-      // Not shown in a silent run, which ends with the refusal.
-      endProcessNow(exit_code::kSuccess);
+    if (!settings_.launchedFromQbt && !state.createInstallFlag()) {
+      return Outcome::endEarly(exit_code::kRefused);
     }
-    return check;
+    return Outcome::goOn();
   }
 
-  // True when the package was written; false when the launcher carries none.
-  bool extractPackage() {
+  // Two passes: a same-version product the first pass uninstalled is gone at
+  // the second. The user may end the process at a refusal's box.
+  Outcome checkReinstallCase() {
+    for (int pass = 0; pass < 2; ++pass) {
+      const ReinstallCheck check =
+          r_.installState.checkReinstallCase(settings_.staticInstall, settings_.silent);
+      if (check == ReinstallCheck::NewerBuildInstalled) {
+        r_.ui.showMessage({MessageId::NewerBuildInstalled, {}});
+        // Only the first pass ends the run for it.
+        if (pass == 0) {
+          QLOG(Info) << "A newer QPK  build already exists. Exit install";
+          return Outcome::endEarly(exit_code::kSuccess);
+        }
+      } else if (check == ReinstallCheck::Refused) {
+        // Not shown in a silent run, which ends with the refusal.
+        if (r_.ui.showMessage({MessageId::ReinstallRefused, {}}) == roles::kButtonOk) {
+          return Outcome::endProcessNow(exit_code::kSuccess);
+        }
+        if (pass == 1) return Outcome::endEarly(exit_code::kRefused);
+      }
+    }
+    return Outcome::goOn();
+  }
+
+  // Writes the package; without one in the launcher, the run goes to its
+  // final clean-up with the exit code it has.
+  Outcome extractPackage() {
+    action_.packagePath = r_.packages.prepareMsiPath(facts_.runningAs64Bit);
+    action_.logFilePath = settings_.installerLogPath;
     logit("Wrapper: Extract MSI ...");
-    const Extraction extraction = r_.packages.extractPackage(action_.packagePath);
+    const roles::Extraction extraction = r_.packages.extractResourceToFile(action_.packagePath);
     switch (extraction.result) {
-      case Extraction::Written:
-        return true;
-      case Extraction::Missing:
-        return false;
-      case Extraction::Failed:
+      case roles::Extraction::Written:
+        return Outcome::goOn();
+      case roles::Extraction::Missing:
+        return Outcome::finish();
+      case roles::Extraction::Failed:
         break;
     }
     // A file error ends the process with the system's code; a silent run
     // only logs it.
     r_.ui.showStepFailure(extraction.failedStep, extraction.code);
-    endProcessNow(static_cast<int>(extraction.code));
+    return Outcome::endProcessNow(static_cast<int>(extraction.code));
   }
 
-  void wizard() {
+  Outcome fetchOptions() {
+    r_.reporting.getOptionsFromXmlIfOnline(settings_.silent);
+    return Outcome::goOn();
+  }
+
+  // The welcome page; the user's confirmed cancel is recorded for the ping.
+  int showWelcomeDialog(bool& changeFolder) {
+    const int result = r_.ui.showWelcomeDialog(changeFolder);
+    if (result == roles::kDialogCancel) r_.installState.recordDecline();
+    return result;
+  }
+
+  Outcome wizard() {
+    if (settings_.silent) return Outcome::goOn();
     bool changeFolder = false;
-    if (!settings_.launchedFromQbt && r_.ui.showWelcomeDialog(changeFolder) != ui::kDialogOk) {
+    if (!settings_.launchedFromQbt && showWelcomeDialog(changeFolder) != roles::kDialogOk) {
       r_.installState.releaseInstallFlag();
       QLOG(Info) << "The user cancelled from Welcome dialog. Exit code: 0";
-      endProcessNow(exit_code::kSuccess);
+      return Outcome::endProcessNow(exit_code::kSuccess);
     }
     action_.setProperty("SKIPLICENSE", "1");
     action_.setProperty("PROG", "0");
@@ -243,33 +277,34 @@ class Run {
     while (changeFolder || settings_.launchedFromQbt) {
       std::string folder = settings_.installDir.value_or(std::string());
       const int result = r_.ui.showChangeFolderDialog(settings_.launchedFromQbt, folder);
-      if (result == ui::kDialogOk) {
+      if (result == roles::kDialogOk) {
         installDir_ = limited(folder, kMaxFolderFromDialog);
         break;
       }
-      if (result == ui::kDialogCancel) {
-        exitCode_ = exit_code::kChangeFolderCancelled;
-        // No removal report, no second version, no deploy status.
-        r_.reporting.sendStatusPing(pingOfThisRun());
+      if (result == roles::kDialogCancel) {
+        // The ping reports the cancel; the process ends with 0. No removal
+        // report, no second version, no deploy status.
+        sendHeadRequest(pingOfThisRun(exit_code::kChangeFolderCancelled));
         r_.installState.releaseInstallFlag();
         QLOG(Info) << "The user cancelled from Change Folder dialog. Exit code: 0";
-        endProcessNow(exit_code::kSuccess);
+        return Outcome::endProcessNow(exit_code::kSuccess);
       }
-      if (result != ui::kDialogBack) break;
-      if (r_.ui.showWelcomeDialog(changeFolder) != ui::kDialogOk) {
+      if (result != roles::kDialogBack) break;
+      if (showWelcomeDialog(changeFolder) != roles::kDialogOk) {
         QLOG(Info) << "The user cancelled from Welcome dialog. Exit code: 0";
-        endProcessNow(exit_code::kSuccess);
+        return Outcome::endProcessNow(exit_code::kSuccess);
       }
     }
+    return Outcome::goOn();
   }
 
-  void prepareRun() {
+  Outcome prepareRun() {
     if (const RegistryResult r = r_.installState.clearMsiStatus(); r.code != 0) {
       logit(tstrings::format("initial ClearMSIStatus() failed.  Return Code: %d, ErrorCode: %d",
                              r.code, static_cast<int>(r.lastError)));
       r_.installState.releaseInstallFlag();
       // Deployment tools count 0 as installed: report the registry error.
-      endProcessNow(r.code);
+      return Outcome::endProcessNow(r.code);
     }
     if (!installDir_.empty()) action_.setProperty("INSTALLDIR", installDir_);
     QLOG(Info) << "MSI command line: " << action_.commandLine();
@@ -277,7 +312,7 @@ class Run {
     if (r_.configuration.exportRuntimeConfig() == install_config::ExportOutcome::Failed) {
       logit("Error occurred while exporting configuration settings. Exiting installer.");
       // A configuration error like every other: -80, never a success.
-      endProcessNow(exit_code::kConfigurationError);
+      return Outcome::endProcessNow(exit_code::kConfigurationError);
     }
 
     if (settings_.securityLevel == 2) {
@@ -286,49 +321,58 @@ class Run {
       logit("Upgrade install and Security level >2, show the Med->High Security text");
       medToHigh_ = true;
     }
-    msiStatus_ = MsiStatus();
+    msiStatus_ = roles::MsiStatus();
     logit("Wrapper: Execute MSI ...");
+    return Outcome::goOn();
   }
 
-  int runInstaller() {
+  int execCommand() {
     r_.reporting.refreshOnlineStatusValues();
-    return r_.installer.run(action_);
+    return r_.installer.execCommand(action_);
   }
 
-  void runPackage() {
+  Outcome runPackage() {
     if (settings_.silent) {
       r_.installState.setSilentInstallMarker();
-      exitCode_ = runInstaller();
-      return;
+      exitCode_ = execCommand();
+      return Outcome::goOn();
     }
     r_.ui.openProgressDialog();
-    exitCode_ = runInstaller();
-    const auto status = r_.installState.installStatus();
-    if (status && limited(*status, kMaxInstallStatus) == "reinstall") {
+    exitCode_ = execCommand();
+    if (r_.installState.readInstallStatus() == std::optional<std::string>("reinstall")) {
       if (const RegistryResult r = r_.installState.clearMsiStatus(); r.code != 0) {
         logit(tstrings::format("ClearMSIStatus() failed.  Return Code: %d, ErrorCode: %d", r.code,
                                static_cast<int>(r.lastError)));
         exitCode_ = r.code;
       } else {
         r_.installState.clearInstallStatus();
-        exitCode_ = runInstaller();
+        exitCode_ = execCommand();
       }
     }
     r_.ui.hideProgressDialog();
     if (exitCode_ != exit_code::kSuccess) {
       r_.ui.showIncompleteDialog(exitCode_);
     } else if (!settings_.launchedFromQbt) {
-      r_.removal.run(removalReport_);
-      r_.ui.finishWithSecurityPrompts({installDir_, showVerifyPage_, medToHigh_, kInstallMethod});
+      r_.removal.runSequence(removalReport_);
+      roles::Completion completion{installDir_, showVerifyPage_, medToHigh_, kInstallMethod,
+                                   r_.installState.readRestartRequests()};
+      r_.ui.finishUIInstallationWithSecurityPrompts(completion);
+      r_.installState.deleteRestartRequests(completion.restartRequests);
     }
     r_.ui.closeProgressDialog();
+    return Outcome::goOn();
   }
 
-  void afterRun() {
+  Outcome removeLegacyLaunchers() {
+    r_.packages.removeLegacySystemLaunchers();
+    return Outcome::goOn();
+  }
+
+  Outcome afterRun() {
     if (exitCode_ != exit_code::kSuccess) {
       logit("...Restoring config settings");
       r_.configuration.restoreRuntimeConfig();
-      if (const RegistryResult r = r_.installState.readMsiStatus(msiStatus_); r.code != 0) {
+      if (const RegistryResult r = r_.installState.getMsiStatus(msiStatus_); r.code != 0) {
         logit(tstrings::format("GetMSIStatus() failed.  Return Code: %d, ErrorCode: %d", r.code,
                                static_cast<int>(r.lastError)));
       }
@@ -337,32 +381,39 @@ class Run {
                                r.code, static_cast<int>(r.lastError)));
       }
     } else {
-      auResult_ = r_.installer.installUpdater(settings_.oemUpdate, settings_.autoUpdate);
+      auResult_ = r_.installer.extractAndInstallUpdater(settings_.oemUpdate, settings_.autoUpdate);
     }
 
-    PingArguments ping = pingOfThisRun();
+    PingArguments ping = pingOfThisRun(exitCode_);
     ping.hasPreviousVersionB = latestOtherVersion_.has_value();
     ping.previousVersionB = latestOtherVersion_.value_or(std::string());
     ping.hasDeployStatus = true;
-    ping.deployStatus = r_.reporting.deployStatus();
+    ping.deployStatus = r_.reporting.readDeployStatus();
     ping.msiStatusError = msiStatus_.error;
     ping.msiStatusExtendedError = msiStatus_.extendedError;
     ping.removalReport = &removalReport_;
-    r_.reporting.sendStatusPing(ping);
-    if (settings_.oemUpdate) r_.reporting.removeInstallCounters();
+    sendHeadRequest(ping);
+    if (settings_.oemUpdate) r_.reporting.removeQpkMetrics();
+    return Outcome::goOn();
   }
 
-  // The ping's arguments every ping of the run carries.
-  PingArguments pingOfThisRun() const {
+  // The ping's arguments every ping of the run carries, for `result`.
+  PingArguments pingOfThisRun(int result) const {
     PingArguments ping;
     ping.pingsEnabled = settings_.webAnalytics;
     ping.interactive = !settings_.silent;
     ping.hasPreviousVersionA = latestOtherVersion_.has_value();
     ping.previousVersionA = latestOtherVersion_.value_or(std::string());
-    ping.result = exitCode_;
+    ping.result = result;
     ping.updaterResult = auResult_;
     ping.updaterVersion = auVersion_;
     return ping;
+  }
+
+  // Sends the ping with the install status the package left.
+  void sendHeadRequest(PingArguments ping) {
+    ping.installStatus = r_.installState.readInstallStatus().value_or(std::string());
+    r_.reporting.sendHeadRequest(ping);
   }
 
   void finalCleanUp() {
@@ -372,13 +423,11 @@ class Run {
     r_.installState.releaseInstallFlag();
   }
 
-  void closingRecord() { QLOG(Info) << "Wrapper exit code: " << exitCode_; }
-
   const SystemFacts& facts_;
   const Roles& r_;
-  RunOutcome outcome_;
 
   install_config::RunSettings settings_;
+  // The code of a run that reaches its end: 1 until the package has run.
   int exitCode_ = exit_code::kNothingRan;
   bool showVerifyPage_ = true;
   bool familyUpgrade_ = false;
@@ -387,7 +436,7 @@ class Run {
   int auResult_ = exit_code::kUpdaterNotAttempted;
   std::string auVersion_;
   std::optional<std::string> latestOtherVersion_;
-  MsiStatus msiStatus_;
+  roles::MsiStatus msiStatus_;
   RemovalReport removalReport_;
   msi::ActionData action_;
 };

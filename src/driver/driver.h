@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "core/config/run_configuration.h"
-#include "installer/install_state.h"
-#include "installer/installer_runner.h"
-#include "installer/package_store.h"
-#include "installer/reporting.h"
-#include "removal/out_of_date_removal.h"
-#include "ui/user_interface.h"
+#include "core/roles/install_state.h"
+#include "core/roles/installer_runner.h"
+#include "core/roles/out_of_date_removal.h"
+#include "core/roles/package_store.h"
+#include "core/roles/reporting.h"
+#include "core/roles/run_configuration.h"
+#include "core/roles/user_interface.h"
 
 namespace driver {
 
@@ -26,13 +26,13 @@ struct SystemFacts {
 
 // The modules the run works through.
 struct Roles {
-  install_config::RunConfiguration& configuration;
-  InstallState& installState;
-  PackageStore& packages;
-  InstallerRunner& installer;
-  ui::UserInterface& ui;
-  Reporting& reporting;
-  qscrub::OutOfDateRemoval& removal;
+  roles::RunConfiguration& configuration;
+  roles::InstallState& installState;
+  roles::PackageStore& packages;
+  roles::InstallerRunner& installer;
+  roles::UserInterface& ui;
+  roles::Reporting& reporting;
+  roles::OutOfDateRemoval& removal;
 };
 
 struct RunOutcome {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "core/base/build_constants.h"
 #include "core/base/exit_codes.h"
 #include "support/log_capture.h"
 
@@ -17,6 +18,14 @@ namespace {
 
 using install_config::ExportOutcome;
 using install_config::RunSettings;
+using roles::Completion;
+using roles::Extraction;
+using roles::Message;
+using roles::MessageId;
+using roles::MsiStatus;
+using roles::RegistryResult;
+using roles::ReinstallCheck;
+using roles::RestartRequests;
 
 // The calls of every role, in the order the run made them.
 struct CallLog {
@@ -60,7 +69,7 @@ T next(std::vector<T>& answers) {
   return value;
 }
 
-class FakeConfiguration : public install_config::RunConfiguration, Logged {
+class FakeConfiguration : public roles::RunConfiguration, Logged {
  public:
   using Logged::Logged;
   int load(RunSettings& s) override {
@@ -82,11 +91,11 @@ class FakeConfiguration : public install_config::RunConfiguration, Logged {
   ExportOutcome exportResult = ExportOutcome::NothingNew;
 };
 
-class FakeInstallState : public InstallState, Logged {
+class FakeInstallState : public roles::InstallState, Logged {
  public:
   using Logged::Logged;
-  bool isFamilyUpgrade() override { return familyUpgrade; }
-  std::optional<std::string> latestOtherVersion() override { return latestOther; }
+  bool isThisAFamilyUpgrade() override { return familyUpgrade; }
+  std::optional<std::string> getLatestQpkKey() override { return latestOther; }
   std::optional<std::string> installedUpdaterVersion() override { return auVersion; }
   bool isInstallFlagInUse() override {
     log_.add("flagInUse?");
@@ -103,7 +112,7 @@ class FakeInstallState : public InstallState, Logged {
     return next(reinstallAnswers);
   }
   void clearInstallStatus() override { log_.add("clearInstallStatus"); }
-  std::optional<std::string> installStatus() override {
+  std::optional<std::string> readInstallStatus() override {
     log_.add("installStatus?");
     return next(installStatusAnswers);
   }
@@ -111,10 +120,19 @@ class FakeInstallState : public InstallState, Logged {
     log_.add("clearMsiStatus");
     return {next(clearMsiStatusResults), 5};
   }
-  RegistryResult readMsiStatus(MsiStatus& status) override {
+  RegistryResult getMsiStatus(MsiStatus& status) override {
     log_.add("readMsiStatus");
     status = {1603, 77};
     return {};
+  }
+  void recordDecline() override { log_.add("recordDecline"); }
+  RestartRequests readRestartRequests() override {
+    log_.add("readRestartRequests");
+    return restartRequests;
+  }
+  void deleteRestartRequests(const RestartRequests& requests) override {
+    log_.add(std::string("deleteRestartRequests:") + (requests.internetExplorer ? "ie" : "-") +
+             "," + (requests.firefox ? "firefox" : "-"));
   }
   void setSilentInstallMarker() override { log_.add("setSilentMarker"); }
   void removeSilentInstallMarker() override { log_.add("removeSilentMarker"); }
@@ -127,40 +145,41 @@ class FakeInstallState : public InstallState, Logged {
   std::vector<ReinstallCheck> reinstallAnswers{ReinstallCheck::Proceed};
   std::vector<std::optional<std::string>> installStatusAnswers{std::nullopt};
   std::vector<int> clearMsiStatusResults{0};
+  RestartRequests restartRequests;
 };
 
-class FakePackages : public PackageStore, Logged {
+class FakePackages : public roles::PackageStore, Logged {
  public:
   using Logged::Logged;
-  void removeBaseImages() override {
+  void removeBaseImageCache() override {
     log_.add("baseimage");
     if (throwInBaseImages) throwInBaseImages();
   }
-  std::string preparePackagePath(bool runningAs64Bit) override {
+  std::string prepareMsiPath(bool runningAs64Bit) override {
     log_.add(std::string("preparePath:") + (runningAs64Bit ? "64" : "32"));
     return "C:\\u\\qpk.msi";
   }
-  Extraction extractPackage(const std::string&) override {
+  Extraction extractResourceToFile(const std::string&) override {
     log_.add("extract");
     return extraction;
   }
-  void removeLegacyLaunchers() override { log_.add("legacyLaunchers"); }
+  void removeLegacySystemLaunchers() override { log_.add("legacyLaunchers"); }
 
   std::function<void()> throwInBaseImages;
   Extraction extraction{Extraction::Written, "", 0};
 };
 
-class FakeInstaller : public InstallerRunner, Logged {
+class FakeInstaller : public roles::InstallerRunner, Logged {
  public:
   using Logged::Logged;
   msi::Callback* messageHandler() override { return &handler; }
-  int run(msi::ActionData& action) override {
+  int execCommand(msi::ActionData& action) override {
     log_.add("exec");
     commandLines.push_back(action.commandLine());
     lastAction = action;
     return next(results);
   }
-  int installUpdater(bool oem, bool autoUpdate) override {
+  int extractAndInstallUpdater(bool oem, bool autoUpdate) override {
     log_.add(std::string("updater:") + (oem ? "oem" : "-") + "," +
              (autoUpdate ? "auto" : "noauto"));
     return exit_code::kUpdaterInstalled;
@@ -174,7 +193,17 @@ class FakeInstaller : public InstallerRunner, Logged {
   msi::ActionData lastAction;
 };
 
-class FakeUi : public ui::UserInterface, Logged {
+// "box:<name>" and the box's arguments after colons.
+std::string box(MessageId id, const std::vector<std::string>& arguments = {}) {
+  static const char* const kNames[] = {"CommonControlsFailed", "InstallationInProgress",
+                                       "UnsupportedSystem", "NewerBuildInstalled",
+                                       "ReinstallRefused"};
+  std::string text = std::string("box:") + kNames[static_cast<int>(id)];
+  for (const auto& argument : arguments) text += ":" + argument;
+  return text;
+}
+
+class FakeUi : public roles::UserInterface, Logged {
  public:
   using Logged::Logged;
   std::string loadString(unsigned id) override { return std::to_string(id); }
@@ -182,8 +211,8 @@ class FakeUi : public ui::UserInterface, Logged {
   void setSilent(bool silent) override { log_.add(silent ? "silent" : "interactive"); }
   uint16_t languageId() override { return language; }
   bool initializeControls() override { return controlsOk; }
-  int showMessage(ui::Message message) override {
-    log_.add("box:" + std::to_string(static_cast<int>(message)));
+  int showMessage(const Message& message) override {
+    log_.add(box(message.id, message.arguments));
     return boxAnswer;
   }
   void showStepFailure(const std::string& step, unsigned code) override {
@@ -203,44 +232,48 @@ class FakeUi : public ui::UserInterface, Logged {
   void hideProgressDialog() override { log_.add("progress:hide"); }
   void closeProgressDialog() override { log_.add("progress:close"); }
   void showIncompleteDialog(int code) override { log_.add("incomplete:" + std::to_string(code)); }
-  void finishWithSecurityPrompts(const ui::Completion& c) override {
+  void finishUIInstallationWithSecurityPrompts(const Completion& c) override {
     log_.add("finish:" + c.installDir + ":" + (c.showVerifyPage ? "verify" : "noverify") + ":" +
              (c.medToHigh ? "medToHigh" : "-") + ":" + c.method);
+    completions.push_back(c);
   }
-  void showCompletionDialogForTest(bool verify) override {
+  void showCompletionDialogAlone(bool verify, const RestartRequests& requests) override {
     log_.add(std::string("testFinal:") + (verify ? "verify" : "noverify"));
+    aloneRequests.push_back(requests);
   }
   void showProgressDialogForTest() override { log_.add("testProgress"); }
 
   uint16_t language = 0x409;
   bool controlsOk = true;
   int boxAnswer = 0;
-  std::vector<int> welcomeResults{ui::kDialogOk};
+  std::vector<int> welcomeResults{roles::kDialogOk};
   bool welcomeSetsChangeFolder = false;
-  std::vector<int> changeResults{ui::kDialogOk};
+  std::vector<int> changeResults{roles::kDialogOk};
   std::string chosenFolder = "D:\\Chosen";
+  std::vector<Completion> completions;
+  std::vector<RestartRequests> aloneRequests;
 };
 
-class FakeReporting : public Reporting, Logged {
+class FakeReporting : public roles::Reporting, Logged {
  public:
   using Logged::Logged;
   void setCountry(const std::string& c) override { log_.add("country:" + c); }
   void setMethod(const std::string& m) override { log_.add("method:" + m); }
   void overrideCountry(const std::string& c) override { log_.add("countryOverride:" + c); }
-  void fetchOnlineOptions(bool silent) override {
+  void getOptionsFromXmlIfOnline(bool silent) override {
     log_.add("onlineOptions");
     optionsSilent = silent;
   }
   void refreshOnlineStatusValues() override { log_.add("refreshStatusValues"); }
-  std::string deployStatus() override { return "DS"; }
-  void sendStatusPing(const PingArguments& a) override {
+  std::string readDeployStatus() override { return "DS"; }
+  void sendHeadRequest(const PingArguments& a) override {
     log_.add("ping:" + std::to_string(a.result));
     pings.push_back(a);
     // The report belongs to the run: keep a copy that outlives it.
     reports.push_back(a.removalReport ? *a.removalReport : RemovalReport());
     pings.back().removalReport = a.removalReport ? &reports.back() : nullptr;
   }
-  void removeInstallCounters() override { log_.add("removeCounters"); }
+  void removeQpkMetrics() override { log_.add("removeCounters"); }
   void removeRunPolicyValues() override { log_.add("removeRunPolicyValues"); }
 
   std::vector<PingArguments> pings;
@@ -248,10 +281,10 @@ class FakeReporting : public Reporting, Logged {
   std::optional<bool> optionsSilent;
 };
 
-class FakeRemoval : public qscrub::OutOfDateRemoval, Logged {
+class FakeRemoval : public roles::OutOfDateRemoval, Logged {
  public:
   using Logged::Logged;
-  void run(RemovalReport& report) override {
+  void runSequence(RemovalReport& report) override {
     log_.add("removal");
     report.present = true;
     report.text = "report";
@@ -278,471 +311,473 @@ struct FakeRoles {
   }
 };
 
-std::string box(ui::Message message) { return "box:" + std::to_string(static_cast<int>(message)); }
+const std::string kInProgressBox = box(MessageId::InstallationInProgress);
+const std::string kUnsupportedBox =
+    box(MessageId::UnsupportedSystem, {std::to_string(build_constants::kFamilyNumber)});
+const std::string kNewerBuildBox = box(MessageId::NewerBuildInstalled);
+const std::string kReinstallBox = box(MessageId::ReinstallRefused);
+const std::string kControlsBox = box(MessageId::CommonControlsFailed);
 
-const std::string kInProgressBox = box(ui::Message::InstallationInProgress);
-const std::string kUnsupportedBox = box(ui::Message::UnsupportedSystem);
-const std::string kNewerBuildBox = box(ui::Message::NewerBuildInstalled);
-const std::string kReinstallBox = box(ui::Message::ReinstallRefused);
-const std::string kControlsBox = box(ui::Message::CommonControlsFailed);
-
+// One run of the driver over the fakes and what it must show, built with
+// named steps: Case("name").given(setup).exits(code).calls({...}) ...
 struct Case {
+  explicit Case(const char* caseName) : name(caseName) {}
+
+  Case given(std::function<void(FakeRoles&)> f) const {
+    return with([&](Case& c) { c.setup = f; });
+  }
+  Case exits(int code) const {
+    return with([&](Case& c) { c.exitCode = code; });
+  }
+  Case endsProcessNow() const {
+    return with([](Case& c) { c.endNow = true; });
+  }
+  // Calls expected in this order (not necessarily adjacent).
+  Case calls(std::vector<std::string> v) const {
+    return with([&](Case& c) { c.inOrder = v; });
+  }
+  // Calls that must not happen.
+  Case never(std::vector<std::string> v) const {
+    return with([&](Case& c) { c.absent = v; });
+  }
+  // A call made exactly `times` times.
+  Case counts(const std::string& call, int times) const {
+    return with([&](Case& c) { c.counted.emplace_back(call, times); });
+  }
+  // Log messages expected.
+  Case logs(std::vector<std::string> v) const {
+    return with([&](Case& c) { c.logged = v; });
+  }
+  Case withoutClosingRecord() const {
+    return with([](Case& c) { c.closingRecord = false; });
+  }
+
   const char* name;
-  std::function<void(FakeRoles&)> setup;
-  int exitCode;
-  bool endNow;
-  std::vector<std::string> inOrder;  // calls expected in this order
-  std::vector<std::string> absent;   // calls that must not happen
-  std::vector<std::string> logged;   // log messages expected
-  bool closingRecord;
+  std::function<void(FakeRoles&)> setup = [](FakeRoles&) {};
+  int exitCode = 0;
+  bool endNow = false;
+  std::vector<std::string> inOrder;
+  std::vector<std::string> absent;
+  std::vector<std::pair<std::string, int>> counted;
+  std::vector<std::string> logged;
+  bool closingRecord = true;
+
+ private:
+  template <class F>
+  Case with(F change) const {
+    Case copy = *this;
+    change(copy);
+    return copy;
+  }
 };
 
 void silent(FakeRoles& f) { f.settings().silent = true; }
 
-const Case kCases[] = {
-    {"silent success installs, updates, pings and cleans up",
-     silent,
-     0,
-     false,
-     {"baseimage",
-      "clearInstallStatus",
-      "country:YY",
-      "method:qoff",
-      "loadConfig",
-      "silent",
-      "flagInUse?",
-      "reinstallCase:-,silent",
-      "reinstallCase:-,silent",
-      "createFlag",
-      "preparePath:32",
-      "extract",
-      "onlineOptions",
-      "clearMsiStatus",
-      "export",
-      "setSilentMarker",
-      "refreshStatusValues",
-      "exec",
-      "legacyLaunchers",
-      "updater:-,auto",
-      "ping:0",
-      "removeSilentMarker",
-      "clearInstallStatus",
-      "removeRunPolicyValues",
-      "releaseFlag"},
-     {"welcome", "progress:open", "installStatus?", "restore"},
-     {"Wrapper begin...", "Running offline QPK wrapper with command line=</s INSTALLDIR=x>",
-      "Wrapper Load ConfigSettings...", "Wrapper, check for reinstall case..",
-      "Wrapper: Extract MSI ...", "Wrapper: Execute MSI ...", "Wrapper exit code: 0"},
-     true},
-    {"interactive success shows wizard, progress, removal and completion",
-     [](FakeRoles&) {},
-     0,
-     false,
-     {"interactive", "welcome", "clearMsiStatus", "export", "progress:open", "exec",
-      "installStatus?", "progress:hide", "removal", "finish::verify:-:qoff", "progress:close",
-      "legacyLaunchers", "updater:-,auto", "ping:0"},
-     {"setSilentMarker", "change:back", "incomplete:0"},
-     {"Wrapper exit code: 0"},
-     true},
-    {"configuration error ends with -80 and no closing record",
-     [](FakeRoles& f) { f.configuration.loadResult = 313; },
-     -80,
-     false,
-     {"loadConfig"},
-     {"silent", "interactive", "flagInUse?", "extract"},
-     {"Error occurred while loading configuration settings. Exiting installer."},
-     false},
-    {"final dialog switch wins over all others",
-     [](FakeRoles& f) {
-       auto& t = f.settings().test;
-       t.finalDialog = t.progressDialog = t.welcomeDialog = t.changeDialog = true;
-       t.configFileError = 313;
-     },
-     0,
-     false,
-     {"testFinal:verify"},
-     {"testProgress", "welcome", "testConfigError:313", "extract", "flagInUse?"},
-     {},
-     false},
-    {"progress switch before welcome",
-     [](FakeRoles& f) {
-       f.settings().test.progressDialog = f.settings().test.welcomeDialog = true;
-     },
-     0,
-     false,
-     {"testProgress"},
-     {"welcome"},
-     {},
-     false},
-    {"welcome and change switches: only welcome, nothing extracted",
-     [](FakeRoles& f) { f.settings().test.welcomeDialog = f.settings().test.changeDialog = true; },
-     0,
-     false,
-     {"welcome"},
-     {"change:back", "change:noback", "extract", "createFlag"},
-     {},
-     false},
-    {"change switch alone",
-     [](FakeRoles& f) { f.settings().test.changeDialog = true; },
-     0,
-     false,
-     {"change:back"},
-     {"welcome", "extract"},
-     {},
-     false},
-    {"config error test switch",
-     [](FakeRoles& f) { f.settings().test.configFileError = 313; },
-     0,
-     false,
-     {"testConfigError:313"},
-     {"extract"},
-     {"TEST_CONFIG_FILE_ERRORS enabled.", "Show error 313"},
-     false},
-    {"installation in progress: box and refusal",
-     [](FakeRoles& f) {
-       f.installState.flagInUse = {true, true};
-     },
-     -1,
-     false,
-     {"flagInUse?", "flagInUse?", kInProgressBox},
-     {"createFlag", "extract"},
-     {"Another Quor installation is in progress. You must complete that installation before "
-      "you can run this installer."},
-     false},
-    {"flag free at the second look goes on",
-     [](FakeRoles& f) {
-       silent(f);
-       f.installState.flagInUse = {true, false};
-     },
-     0,
-     false,
-     {"flagInUse?", "flagInUse?", "createFlag", "exec"},
-     {kInProgressBox},
-     {},
-     true},
-    {"launched from the kit ignores the flag and skips welcome",
-     [](FakeRoles& f) {
-       f.settings().launchedFromQbt = true;
-       f.installState.flagInUse = {true};
-     },
-     0,
-     false,
-     {"flagInUse?", "change:noback", "exec"},
-     {"createFlag", "welcome", "removal"},
-     {},
-     true},
-    {"newer build installed: box, then 0",
-     [](FakeRoles& f) { f.installState.reinstallAnswers = {ReinstallCheck::NewerBuildInstalled}; },
-     0,
-     false,
-     {"reinstallCase:-,-", kNewerBuildBox},
-     {"createFlag", "extract"},
-     {"A newer QPK  build already exists. Exit install"},
-     false},
-    {"second reinstall check refuses",
-     [](FakeRoles& f) {
-       f.settings().staticInstall = true;
-       f.installState.reinstallAnswers = {ReinstallCheck::Proceed, ReinstallCheck::Refused};
-     },
-     -1,
-     false,
-     {"reinstallCase:static,-", "reinstallCase:static,-", kReinstallBox},
-     {"createFlag"},
-     {},
-     false},
-    {"first reinstall check refusing is not acted on",
-     [](FakeRoles& f) {
-       f.installState.reinstallAnswers = {ReinstallCheck::Refused, ReinstallCheck::Proceed};
-     },
-     0,
-     false,
-     {"reinstallCase:-,-", kReinstallBox, "reinstallCase:-,-", "createFlag", "exec"},
-     {},
-     {},
-     true},
-    {"OK on the reinstall box ends the process with 0",
-     [](FakeRoles& f) {
-       f.installState.reinstallAnswers = {ReinstallCheck::Refused};
-       f.ui.boxAnswer = ui::kButtonOk;
-     },
-     0,
-     true,
-     {"reinstallCase:-,-", kReinstallBox},
-     {"createFlag", "extract"},
-     {},
-     false},
-    {"flag cannot be created",
-     [](FakeRoles& f) { f.installState.createFlagOk = false; },
-     -1,
-     false,
-     {"createFlag"},
-     {"extract"},
-     {},
-     false},
-    {"unsupported system: box, then goes on",
-     [](FakeRoles& f) { f.facts.osLevel = 1; },
-     0,
-     false,
-     {kUnsupportedBox, "createFlag", "exec"},
-     {},
-     {"This is an unsupported operationg system."},
-     true},
-    {"package resource missing: clean-up and exit 1",
-     [](FakeRoles& f) {
-       silent(f);
-       f.packages.extraction = {Extraction::Missing, "", 0};
-     },
-     1,
-     false,
-     {"extract", "removeSilentMarker", "clearInstallStatus", "removeRunPolicyValues",
-      "releaseFlag"},
-     {"onlineOptions", "exec", "ping:1", "legacyLaunchers", "clearMsiStatus"},
-     {"Wrapper exit code: 1"},
-     true},
-    {"a file error of the extraction ends the process with its code",
-     [](FakeRoles& f) {
-       silent(f);
-       f.packages.extraction = {Extraction::Failed, "Installer : Wrapper.CreateFile ", 32};
-     },
-     32,
-     true,
-     {"extract", "stepFailure:Installer : Wrapper.CreateFile :32"},
-     {"onlineOptions", "exec", "releaseFlag", "removeSilentMarker"},
-     {},
-     false},
-    {"cancel in welcome ends the process with 0",
-     [](FakeRoles& f) { f.ui.welcomeResults = {ui::kDialogCancel}; },
-     0,
-     true,
-     {"welcome", "releaseFlag"},
-     {"clearMsiStatus", "exec", "ping:-20"},
-     {"The user cancelled from Welcome dialog. Exit code: 0"},
-     false},
-    {"welcome dialog that cannot be made counts as cancel",
-     [](FakeRoles& f) { f.ui.welcomeResults = {-1}; },
-     0,
-     true,
-     {"welcome", "releaseFlag"},
-     {"exec"},
-     {},
-     false},
-    {"cancel in change folder pings -20 and ends with 0",
-     [](FakeRoles& f) {
-       f.ui.welcomeSetsChangeFolder = true;
-       f.ui.changeResults = {ui::kDialogCancel};
-     },
-     0,
-     true,
-     {"welcome", "change:back", "ping:-20", "releaseFlag"},
-     {"exec", "clearMsiStatus"},
-     {"The user cancelled from Change Folder dialog. Exit code: 0"},
-     false},
-    {"back from change folder shows welcome again, then the folder is taken",
-     [](FakeRoles& f) {
-       f.ui.welcomeSetsChangeFolder = true;
-       f.ui.changeResults = {ui::kDialogBack, ui::kDialogOk};
-     },
-     0,
-     false,
-     {"welcome", "change:back", "welcome", "change:back", "exec",
-      "finish:D:\\Chosen:verify:-:qoff"},
-     {},
-     {},
-     true},
-    {"back then cancel in welcome ends with 0",
-     [](FakeRoles& f) {
-       f.ui.welcomeSetsChangeFolder = true;
-       f.ui.changeResults = {ui::kDialogBack};
-       f.ui.welcomeResults = {ui::kDialogOk, ui::kDialogCancel};
-     },
-     0,
-     true,
-     {"welcome", "change:back", "welcome"},
-     {"exec"},
-     {"The user cancelled from Welcome dialog. Exit code: 0"},
-     false},
-    {"first clearing of the status fails: registry error, not success",
-     [](FakeRoles& f) { f.installState.clearMsiStatusResults = {5}; },
-     5,
-     true,
-     {"clearMsiStatus", "releaseFlag"},
-     {"export", "exec"},
-     {"initial ClearMSIStatus() failed.  Return Code: 5, ErrorCode: 5"},
-     false},
-    {"export failure is a configuration error",
-     [](FakeRoles& f) {
-       silent(f);
-       f.configuration.exportResult = ExportOutcome::Failed;
-     },
-     -80,
-     true,
-     {"export"},
-     {"exec", "setSilentMarker"},
-     {"Error occurred while exporting configuration settings. Exiting installer."},
-     false},
-    {"failed run restores config, reads status, pings the failure",
-     [](FakeRoles& f) {
-       silent(f);
-       f.installer.results = {1603};
-     },
-     1603,
-     false,
-     {"exec", "legacyLaunchers", "restore", "readMsiStatus", "clearMsiStatus", "ping:1603",
-      "releaseFlag"},
-     {"updater:-,auto", "incomplete:1603"},
-     {"...Restoring config settings", "Wrapper exit code: 1603"},
-     true},
-    {"failed interactive run shows the incomplete page, no removal",
-     [](FakeRoles& f) { f.installer.results = {1603}; },
-     1603,
-     false,
-     {"exec", "progress:hide", "incomplete:1603", "progress:close"},
-     {"removal", "finish::verify:-:qoff"},
-     {},
-     true},
-    {"reinstall request runs the package again",
-     [](FakeRoles& f) {
-       f.installState.installStatusAnswers = {std::string("reinstall")};
-       f.installer.results = {1603, 0};
-     },
-     0,
-     false,
-     {"refreshStatusValues", "exec", "installStatus?", "clearMsiStatus", "clearInstallStatus",
-      "refreshStatusValues", "exec", "progress:hide", "removal", "updater:-,auto"},
-     {"incomplete:0"},
-     {},
-     true},
-    {"reinstall is case-sensitive",
-     [](FakeRoles& f) {
-       f.installState.installStatusAnswers = {std::string("Reinstall")};
-       f.installer.results = {1603, 0};
-     },
-     1603,
-     false,
-     {"exec", "incomplete:1603"},
-     {},
-     {},
-     true},
-    {"reinstall with failing status clearing keeps the registry error",
-     [](FakeRoles& f) {
-       f.installState.installStatusAnswers = {std::string("reinstall")};
-       f.installState.clearMsiStatusResults = {0, 2};
-     },
-     2,
-     false,
-     {"exec", "clearMsiStatus", "incomplete:2"},
-     {"updater:-,auto"},
-     {"ClearMSIStatus() failed.  Return Code: 2, ErrorCode: 5"},
-     true},
-    {"no reinstall repeat in a silent run",
-     [](FakeRoles& f) {
-       silent(f);
-       f.installState.installStatusAnswers = {std::string("reinstall")};
-       f.installer.results = {1603, 0};
-     },
-     1603,
-     false,
-     {"exec"},
-     {"installStatus?"},
-     {},
-     true},
-    {"exception skips the final clean-up but keeps the closing record",
-     [](FakeRoles& f) {
-       f.packages.throwInBaseImages = [] { throw std::runtime_error("DeleteFile failed"); };
-     },
-     1,
-     false,
-     {"baseimage"},
-     {"loadConfig", "releaseFlag", "removeSilentMarker"},
-     {"Exception with message 'DeleteFile failed' caught", "Wrapper exit code: 1"},
-     true},
-    {"reboot-required result is the exit code; OEM update removes the counters",
-     [](FakeRoles& f) {
-       silent(f);
-       f.installer.results = {3010};
-       f.settings().oemUpdate = true;
-     },
-     3010,
-     false,
-     {"exec", "ping:3010", "removeCounters"},
-     {},
-     {"Wrapper exit code: 3010"},
-     true},
-    {"64-bit process forces the verify page off",
-     [](FakeRoles& f) { f.facts.runningAs64Bit = true; },
-     0,
-     false,
-     {"preparePath:64", "finish::noverify:-:qoff"},
-     {},
-     {"The installer is 64 bit, set bShowVerifyPage = FALSE"},
-     true},
-    {"no verify page and a family upgrade",
-     [](FakeRoles& f) {
-       f.settings().showVerifyPage = false;
-       f.installState.familyUpgrade = true;
-     },
-     0,
-     false,
-     {"finish::noverify:medToHigh:qoff"},
-     {},
-     {"Upgrade install and Security level >2, show the Med->High Security text"},
-     true},
-    {"security level 2 keeps the medium text",
-     [](FakeRoles& f) {
-       f.settings().securityLevel = 2;
-       f.installState.familyUpgrade = true;
-     },
-     0,
-     false,
-     {"finish::verify:-:qoff"},
-     {},
-     {"WEB_QUOR_SECURITY_LEVEL set to MED/2"},
-     true},
-    {"country override is written to the policy",
-     [](FakeRoles& f) {
-       silent(f);
-       f.settings().countryOverride = std::string("DE");
-     },
-     0,
-     false,
-     {"loadConfig", "countryOverride:DE", "exec"},
-     {},
-     {},
-     true},
-    {"updater settings reach the updater",
-     [](FakeRoles& f) {
-       silent(f);
-       f.settings().oemUpdate = true;
-       f.settings().autoUpdate = false;
-     },
-     0,
-     false,
-     {"exec", "updater:oem,noauto"},
-     {},
-     {},
-     true},
-    {"no updater version installed",
-     [](FakeRoles& f) {
-       silent(f);
-       f.installState.auVersion.reset();
-     },
-     0,
-     false,
-     {"exec"},
-     {},
-     {"No Old AU Version found\r\n"},  // the text's own line break, as written
-     true},
-    {"common controls failure shows its box before the configuration",
-     [](FakeRoles& f) {
-       silent(f);
-       f.ui.controlsOk = false;
-     },
-     0,
-     false,
-     {kControlsBox, "loadConfig", "silent", "exec"},
-     {},
-     {},
-     true},
+const std::vector<Case> kCases = {
+    Case("silent success installs, updates, pings and cleans up")
+        .given(silent)
+        .exits(0)
+        .calls({"baseimage",
+                "clearInstallStatus",
+                "country:YY",
+                "method:qoff",
+                "loadConfig",
+                "silent",
+                "flagInUse?",
+                "reinstallCase:-,silent",
+                "reinstallCase:-,silent",
+                "createFlag",
+                "preparePath:32",
+                "extract",
+                "onlineOptions",
+                "clearMsiStatus",
+                "export",
+                "setSilentMarker",
+                "refreshStatusValues",
+                "exec",
+                "legacyLaunchers",
+                "updater:-,auto",
+                "installStatus?",
+                "ping:0",
+                "removeSilentMarker",
+                "clearInstallStatus",
+                "removeRunPolicyValues",
+                "releaseFlag"})
+        .never({"welcome", "progress:open", "restore", "readRestartRequests"})
+        // The status the ping carries is the only read of it.
+        .counts("installStatus?", 1)
+        .logs({"Wrapper begin...",
+               "Running offline QPK wrapper with command line=</s INSTALLDIR=x>",
+               "Wrapper Load ConfigSettings...", "Wrapper, check for reinstall case..",
+               "Wrapper: Extract MSI ...", "Wrapper: Execute MSI ...", "Wrapper exit code: 0"}),
+    Case("interactive success shows wizard, progress, removal and completion")
+        .exits(0)
+        .calls({"interactive", "welcome", "clearMsiStatus", "export", "progress:open", "exec",
+                "installStatus?", "progress:hide", "removal", "finish::verify:-:qoff",
+                "progress:close", "legacyLaunchers", "updater:-,auto", "ping:0"})
+        .never({"setSilentMarker", "change:back", "incomplete:0"})
+        .logs({"Wrapper exit code: 0"}),
+    Case("configuration error ends with -80 and no closing record")
+        .given([](FakeRoles& f) { f.configuration.loadResult = 313; })
+        .exits(-80)
+        .calls({"loadConfig"})
+        .never({"silent", "interactive", "flagInUse?", "extract"})
+        .logs({"Error occurred while loading configuration settings. Exiting installer."})
+        .withoutClosingRecord(),
+    Case("final dialog switch wins over all others")
+        .given([](FakeRoles& f) {
+          auto& t = f.settings().test;
+          t.finalDialog = t.progressDialog = t.welcomeDialog = t.changeDialog = true;
+          t.configFileError = 313;
+        })
+        .exits(0)
+        .calls({"testFinal:verify"})
+        .never({"testProgress", "welcome", "testConfigError:313", "extract", "flagInUse?"})
+        .withoutClosingRecord(),
+    Case("progress switch before welcome")
+        .given([](FakeRoles& f) {
+          f.settings().test.progressDialog = f.settings().test.welcomeDialog = true;
+        })
+        .exits(0)
+        .calls({"testProgress"})
+        .never({"welcome"})
+        .withoutClosingRecord(),
+    Case("welcome and change switches: only welcome, nothing extracted")
+        .given([](FakeRoles& f) {
+          f.settings().test.welcomeDialog = f.settings().test.changeDialog = true;
+        })
+        .exits(0)
+        .calls({"welcome"})
+        .never({"change:back", "change:noback", "extract", "createFlag"})
+        .withoutClosingRecord(),
+    Case("change switch alone")
+        .given([](FakeRoles& f) { f.settings().test.changeDialog = true; })
+        .exits(0)
+        .calls({"change:back"})
+        .never({"welcome", "extract"})
+        .withoutClosingRecord(),
+    Case("config error test switch")
+        .given([](FakeRoles& f) { f.settings().test.configFileError = 313; })
+        .exits(0)
+        .calls({"testConfigError:313"})
+        .never({"extract"})
+        .logs({"TEST_CONFIG_FILE_ERRORS enabled.", "Show error 313"})
+        .withoutClosingRecord(),
+    Case("installation in progress: box and refusal")
+        .given([](FakeRoles& f) {
+          f.installState.flagInUse = {true, true};
+        })
+        .exits(-1)
+        .calls({"flagInUse?", "flagInUse?", kInProgressBox})
+        .never({"createFlag", "extract"})
+        .logs(
+            {"Another Quor installation is in progress. You must complete that installation before "
+             "you can run this installer."})
+        .withoutClosingRecord(),
+    Case("flag free at the second look goes on")
+        .given([](FakeRoles& f) {
+          silent(f);
+          f.installState.flagInUse = {true, false};
+        })
+        .exits(0)
+        .calls({"flagInUse?", "flagInUse?", "createFlag", "exec"})
+        .never({kInProgressBox}),
+    Case("launched from the kit ignores the flag and skips welcome")
+        .given([](FakeRoles& f) {
+          f.settings().launchedFromQbt = true;
+          f.installState.flagInUse = {true};
+        })
+        .exits(0)
+        .calls({"flagInUse?", "change:noback", "exec"})
+        .never({"createFlag", "welcome", "removal"}),
+    Case("newer build installed: box, then 0")
+        .given([](FakeRoles& f) {
+          f.installState.reinstallAnswers = {ReinstallCheck::NewerBuildInstalled};
+        })
+        .exits(0)
+        .calls({"reinstallCase:-,-", kNewerBuildBox})
+        .never({"createFlag", "extract"})
+        .logs({"A newer QPK  build already exists. Exit install"})
+        .withoutClosingRecord(),
+    Case("second reinstall check refuses")
+        .given([](FakeRoles& f) {
+          f.settings().staticInstall = true;
+          f.installState.reinstallAnswers = {ReinstallCheck::Proceed, ReinstallCheck::Refused};
+        })
+        .exits(-1)
+        .calls({"reinstallCase:static,-", "reinstallCase:static,-", kReinstallBox})
+        .never({"createFlag"})
+        .withoutClosingRecord(),
+    Case("first reinstall check refusing is not acted on")
+        .given([](FakeRoles& f) {
+          f.installState.reinstallAnswers = {ReinstallCheck::Refused, ReinstallCheck::Proceed};
+        })
+        .exits(0)
+        .calls({"reinstallCase:-,-", kReinstallBox, "reinstallCase:-,-", "createFlag", "exec"}),
+    Case("OK on the reinstall box ends the process with 0")
+        .given([](FakeRoles& f) {
+          f.installState.reinstallAnswers = {ReinstallCheck::Refused};
+          f.ui.boxAnswer = roles::kButtonOk;
+        })
+        .exits(0)
+        .endsProcessNow()
+        .calls({"reinstallCase:-,-", kReinstallBox})
+        .never({"createFlag", "extract"})
+        .withoutClosingRecord(),
+    Case("flag cannot be created")
+        .given([](FakeRoles& f) { f.installState.createFlagOk = false; })
+        .exits(-1)
+        .calls({"createFlag"})
+        .never({"extract"})
+        .withoutClosingRecord(),
+    Case("unsupported system: box, then goes on")
+        .given([](FakeRoles& f) { f.facts.osLevel = 1; })
+        .exits(0)
+        .calls({kUnsupportedBox, "createFlag", "exec"})
+        .logs({"This is an unsupported operationg system."}),
+    Case("package resource missing: clean-up and exit 1")
+        .given([](FakeRoles& f) {
+          silent(f);
+          f.packages.extraction = {Extraction::Missing, "", 0};
+        })
+        .exits(1)
+        .calls({"extract", "removeSilentMarker", "clearInstallStatus", "removeRunPolicyValues",
+                "releaseFlag"})
+        .never({"onlineOptions", "exec", "ping:1", "legacyLaunchers", "clearMsiStatus"})
+        .logs({"Wrapper exit code: 1"}),
+    Case("a file error of the extraction ends the process with its code")
+        .given([](FakeRoles& f) {
+          silent(f);
+          f.packages.extraction = {Extraction::Failed, "Installer : Wrapper.CreateFile ", 32};
+        })
+        .exits(32)
+        .endsProcessNow()
+        .calls({"extract", "stepFailure:Installer : Wrapper.CreateFile :32"})
+        .never({"onlineOptions", "exec", "releaseFlag", "removeSilentMarker"})
+        .withoutClosingRecord(),
+    Case("cancel in welcome ends the process with 0")
+        .given([](FakeRoles& f) { f.ui.welcomeResults = {roles::kDialogCancel}; })
+        .exits(0)
+        .endsProcessNow()
+        .calls({"welcome", "releaseFlag"})
+        .never({"clearMsiStatus", "exec", "ping:-20"})
+        .logs({"The user cancelled from Welcome dialog. Exit code: 0"})
+        .withoutClosingRecord(),
+    Case("welcome dialog that cannot be made counts as cancel")
+        .given([](FakeRoles& f) { f.ui.welcomeResults = {-1}; })
+        .exits(0)
+        .endsProcessNow()
+        .calls({"welcome", "releaseFlag"})
+        .never({"exec"})
+        .withoutClosingRecord(),
+    Case("cancel in change folder pings -20 and ends with 0")
+        .given([](FakeRoles& f) {
+          f.ui.welcomeSetsChangeFolder = true;
+          f.ui.changeResults = {roles::kDialogCancel};
+        })
+        .exits(0)
+        .endsProcessNow()
+        .calls({"welcome", "change:back", "ping:-20", "releaseFlag"})
+        .never({"exec", "clearMsiStatus"})
+        .logs({"The user cancelled from Change Folder dialog. Exit code: 0"})
+        .withoutClosingRecord(),
+    Case("back from change folder shows welcome again, then the folder is taken")
+        .given([](FakeRoles& f) {
+          f.ui.welcomeSetsChangeFolder = true;
+          f.ui.changeResults = {roles::kDialogBack, roles::kDialogOk};
+        })
+        .exits(0)
+        .calls({"welcome", "change:back", "welcome", "change:back", "exec",
+                "finish:D:\\Chosen:verify:-:qoff"}),
+    Case("back then cancel in welcome ends with 0")
+        .given([](FakeRoles& f) {
+          f.ui.welcomeSetsChangeFolder = true;
+          f.ui.changeResults = {roles::kDialogBack};
+          f.ui.welcomeResults = {roles::kDialogOk, roles::kDialogCancel};
+        })
+        .exits(0)
+        .endsProcessNow()
+        .calls({"welcome", "change:back", "welcome"})
+        .never({"exec"})
+        .logs({"The user cancelled from Welcome dialog. Exit code: 0"})
+        .withoutClosingRecord(),
+    Case("first clearing of the status fails: registry error, not success")
+        .given([](FakeRoles& f) { f.installState.clearMsiStatusResults = {5}; })
+        .exits(5)
+        .endsProcessNow()
+        .calls({"clearMsiStatus", "releaseFlag"})
+        .never({"export", "exec"})
+        .logs({"initial ClearMSIStatus() failed.  Return Code: 5, ErrorCode: 5"})
+        .withoutClosingRecord(),
+    Case("export failure is a configuration error")
+        .given([](FakeRoles& f) {
+          silent(f);
+          f.configuration.exportResult = ExportOutcome::Failed;
+        })
+        .exits(-80)
+        .endsProcessNow()
+        .calls({"export"})
+        .never({"exec", "setSilentMarker"})
+        .logs({"Error occurred while exporting configuration settings. Exiting installer."})
+        .withoutClosingRecord(),
+    Case("failed run restores config, reads status, pings the failure")
+        .given([](FakeRoles& f) {
+          silent(f);
+          f.installer.results = {1603};
+        })
+        .exits(1603)
+        .calls({"exec", "legacyLaunchers", "restore", "readMsiStatus", "clearMsiStatus",
+                "ping:1603", "releaseFlag"})
+        .never({"updater:-,auto", "incomplete:1603"})
+        .logs({"...Restoring config settings", "Wrapper exit code: 1603"}),
+    Case("failed interactive run shows the incomplete page, no removal")
+        .given([](FakeRoles& f) { f.installer.results = {1603}; })
+        .exits(1603)
+        .calls({"exec", "progress:hide", "incomplete:1603", "progress:close"})
+        .never({"removal", "finish::verify:-:qoff"}),
+    Case("reinstall request runs the package again")
+        .given([](FakeRoles& f) {
+          f.installState.installStatusAnswers = {std::string("reinstall")};
+          f.installer.results = {1603, 0};
+        })
+        .exits(0)
+        .calls({"refreshStatusValues", "exec", "installStatus?", "clearMsiStatus",
+                "clearInstallStatus", "refreshStatusValues", "exec", "progress:hide", "removal",
+                "updater:-,auto"})
+        .never({"incomplete:0"}),
+    Case("reinstall is case-sensitive")
+        .given([](FakeRoles& f) {
+          f.installState.installStatusAnswers = {std::string("Reinstall")};
+          f.installer.results = {1603, 0};
+        })
+        .exits(1603)
+        .calls({"exec", "incomplete:1603"}),
+    Case("reinstall with failing status clearing keeps the registry error")
+        .given([](FakeRoles& f) {
+          f.installState.installStatusAnswers = {std::string("reinstall")};
+          f.installState.clearMsiStatusResults = {0, 2};
+        })
+        .exits(2)
+        .calls({"exec", "clearMsiStatus", "incomplete:2"})
+        .never({"updater:-,auto"})
+        .logs({"ClearMSIStatus() failed.  Return Code: 2, ErrorCode: 5"}),
+    Case("no reinstall repeat in a silent run")
+        .given([](FakeRoles& f) {
+          silent(f);
+          f.installState.installStatusAnswers = {std::string("reinstall")};
+          f.installer.results = {1603, 0};
+        })
+        .exits(1603)
+        .calls({"exec"})
+        .counts("exec", 1)
+        .counts("installStatus?", 1),
+    Case("exception skips the final clean-up but keeps the closing record")
+        .given([](FakeRoles& f) {
+          f.packages.throwInBaseImages = [] { throw std::runtime_error("DeleteFile failed"); };
+        })
+        .exits(1)
+        .calls({"baseimage"})
+        .never({"loadConfig", "releaseFlag", "removeSilentMarker"})
+        .logs({"Exception with message 'DeleteFile failed' caught", "Wrapper exit code: 1"}),
+    Case("reboot-required result is the exit code; OEM update removes the counters")
+        .given([](FakeRoles& f) {
+          silent(f);
+          f.installer.results = {3010};
+          f.settings().oemUpdate = true;
+        })
+        .exits(3010)
+        .calls({"exec", "ping:3010", "removeCounters"})
+        .logs({"Wrapper exit code: 3010"}),
+    Case("64-bit process forces the verify page off")
+        .given([](FakeRoles& f) { f.facts.runningAs64Bit = true; })
+        .exits(0)
+        .calls({"preparePath:64", "finish::noverify:-:qoff"})
+        .logs({"The installer is 64 bit, set bShowVerifyPage = FALSE"}),
+    Case("no verify page and a family upgrade")
+        .given([](FakeRoles& f) {
+          f.settings().showVerifyPage = false;
+          f.installState.familyUpgrade = true;
+        })
+        .exits(0)
+        .calls({"finish::noverify:medToHigh:qoff"})
+        .logs({"Upgrade install and Security level >2, show the Med->High Security text"}),
+    Case("security level 2 keeps the medium text")
+        .given([](FakeRoles& f) {
+          f.settings().securityLevel = 2;
+          f.installState.familyUpgrade = true;
+        })
+        .exits(0)
+        .calls({"finish::verify:-:qoff"})
+        .logs({"WEB_QUOR_SECURITY_LEVEL set to MED/2"}),
+    Case("country override is written to the policy")
+        .given([](FakeRoles& f) {
+          silent(f);
+          f.settings().countryOverride = std::string("DE");
+        })
+        .exits(0)
+        .calls({"loadConfig", "countryOverride:DE", "exec"}),
+    Case("updater settings reach the updater")
+        .given([](FakeRoles& f) {
+          silent(f);
+          f.settings().oemUpdate = true;
+          f.settings().autoUpdate = false;
+        })
+        .exits(0)
+        .calls({"exec", "updater:oem,noauto"}),
+    Case("no updater version installed")
+        .given([](FakeRoles& f) {
+          silent(f);
+          f.installState.auVersion.reset();
+        })
+        .exits(0)
+        .calls({"exec"})
+        .logs({"No Old AU Version found\r\n"}),
+    Case("common controls failure shows its box before the configuration")
+        .given([](FakeRoles& f) {
+          silent(f);
+          f.ui.controlsOk = false;
+        })
+        .exits(0)
+        .calls({kControlsBox, "loadConfig", "silent", "exec"}),
+    Case("a confirmed cancel of the welcome page is recorded as a decline")
+        .given([](FakeRoles& f) { f.ui.welcomeResults = {roles::kDialogCancel}; })
+        .exits(0)
+        .endsProcessNow()
+        .calls({"welcome", "recordDecline", "releaseFlag"})
+        .withoutClosingRecord(),
+    Case("a welcome page that cannot be made records no decline")
+        .given([](FakeRoles& f) { f.ui.welcomeResults = {-1}; })
+        .exits(0)
+        .endsProcessNow()
+        .never({"recordDecline"})
+        .withoutClosingRecord(),
+    Case("the welcome switch records a confirmed cancel too")
+        .given([](FakeRoles& f) {
+          f.settings().test.welcomeDialog = true;
+          f.ui.welcomeResults = {roles::kDialogCancel};
+        })
+        .exits(0)
+        .calls({"welcome", "recordDecline"})
+        .never({"releaseFlag", "extract"})
+        .withoutClosingRecord(),
+    Case("the completion pages get the restart requests, which are deleted after them")
+        .given([](FakeRoles& f) { f.installState.restartRequests.firefox = true; })
+        .exits(0)
+        .calls({"exec", "removal", "readRestartRequests", "finish::verify:-:qoff",
+                "deleteRestartRequests:-,firefox", "progress:close", "ping:0"}),
+    Case("a failed run leaves the restart requests to the next")
+        .given([](FakeRoles& f) { f.installer.results = {1603}; })
+        .exits(1603)
+        .never({"readRestartRequests", "deleteRestartRequests:-,-"}),
+    Case("the final dialog switch acts on the restart requests and deletes them")
+        .given([](FakeRoles& f) {
+          f.settings().test.finalDialog = true;
+          f.installState.restartRequests.internetExplorer = true;
+        })
+        .exits(0)
+        .calls({"readRestartRequests", "testFinal:verify", "deleteRestartRequests:ie,-"})
+        .withoutClosingRecord(),
+
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -760,6 +795,10 @@ TEST_P(DriverRunTest, Run) {
   EXPECT_TRUE(roles.log.calledInOrder(c.inOrder)) << "calls: " << roles.log.text();
   for (const auto& a : c.absent) {
     EXPECT_FALSE(roles.log.called(a)) << a << " in calls: " << roles.log.text();
+  }
+  for (const auto& [call, times] : c.counted) {
+    EXPECT_EQ(times, std::count(roles.log.calls.begin(), roles.log.calls.end(), call))
+        << call << " in calls: " << roles.log.text();
   }
   auto messages = log.messages();
   for (const auto& m : c.logged) {
@@ -854,7 +893,7 @@ TEST(DriverTest, ChangeFolderCancelPingHasNoReportOrSecondVersion) {
   test_support::ScopedLogCapture log;
   FakeRoles roles;
   roles.ui.welcomeSetsChangeFolder = true;
-  roles.ui.changeResults = {ui::kDialogCancel};
+  roles.ui.changeResults = {roles::kDialogCancel};
   roles.run();
   ASSERT_EQ(1u, roles.reporting.pings.size());
   const PingArguments& p = roles.reporting.pings[0];
@@ -866,6 +905,32 @@ TEST(DriverTest, ChangeFolderCancelPingHasNoReportOrSecondVersion) {
   EXPECT_FALSE(p.hasPreviousVersionB);
   EXPECT_FALSE(p.hasDeployStatus);
   EXPECT_EQ(nullptr, p.removalReport);
+}
+
+TEST(DriverTest, PingCarriesTheInstallStatusReadForIt) {
+  test_support::ScopedLogCapture log;
+  FakeRoles roles;
+  silent(roles);
+  // The status the package left after its run; the ping's own read sees it.
+  roles.installState.installStatusAnswers = {std::string("decline")};
+  roles.run();
+  ASSERT_EQ(1u, roles.reporting.pings.size());
+  EXPECT_EQ("decline", roles.reporting.pings[0].installStatus);
+  EXPECT_TRUE(roles.log.calledInOrder({"exec", "installStatus?", "ping:0"})) << roles.log.text();
+}
+
+TEST(DriverTest, CompletionCarriesTheRestartRequests) {
+  test_support::ScopedLogCapture log;
+  FakeRoles roles;
+  roles.installState.restartRequests = {true, true, 0x200, 0x100};
+  roles.run();
+  ASSERT_EQ(1u, roles.ui.completions.size());
+  const RestartRequests& requests = roles.ui.completions[0].restartRequests;
+  EXPECT_TRUE(requests.internetExplorer);
+  EXPECT_TRUE(requests.firefox);
+  EXPECT_EQ(0x200u, requests.internetExplorerView);
+  EXPECT_EQ(0x100u, requests.firefoxView);
+  EXPECT_TRUE(roles.log.called("deleteRestartRequests:ie,firefox")) << roles.log.text();
 }
 
 TEST(DriverTest, FailedRunPingCarriesStatusValues) {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/locale/locales.h"
 #include "platform/tstrings_win.h"
 #include "resource_ids.h"
 #include "support/launcher_module.h"
@@ -22,40 +23,38 @@ std::wstring tableString(HMODULE module, unsigned id, LANGID language) {
   return std::wstring(p + 1, *p);
 }
 
-int placeholders(const std::wstring& text) {
-  int count = 0;
-  for (auto pos = text.find(L"%s"); pos != std::wstring::npos; pos = text.find(L"%s", pos + 2)) {
-    ++count;
+// The letters after each '%' of a text, in order ("ss" for two "%s").
+std::wstring placeholders(const std::wstring& text) {
+  std::wstring letters;
+  for (auto pos = text.find(L'%'); pos != std::wstring::npos; pos = text.find(L'%', pos + 1)) {
+    letters += pos + 1 < text.size() ? text[pos + 1] : L'?';
   }
-  return count;
+  return letters;
 }
 
 using LauncherResourcesTest = test_support::LauncherModuleTest;
 
-const unsigned kMessages[] = {
-    IDS_UNSUPPORTED_CAPTION,        IDS_IN_PROGRESS_CAPTION,   IDS_IN_PROGRESS_TEXT,
-    IDS_UNSUPPORTED_TEXT,           IDS_REINSTALL_STATIC_TEXT, IDS_NEWER_BUILD_TEXT,
-    IDS_NEWER_BUILD_CAPTION,        IDS_REINSTALL_CAPTION,     IDS_CONFIG_ERROR_TITLE,
-    IDS_CONFIG_PATH_TOO_LONG,       IDS_CONFIG_CANNOT_OPEN,    IDS_CONFIG_NOT_PLAIN_TEXT,
-    IDS_CONFIG_INVALID_PATH,        IDS_CONFIG_PERMISSIONS,    IDS_CONFIG_MALFORMED,
-    IDS_CONFIG_WRITE_FAILED,        IDS_CONFIG_READ_ERROR,     IDS_CONFIG_INTERNAL_ERROR,
-    IDS_ERROR_RENAME_MESSAGE,       IDS_ERROR_REMOVE_MESSAGE,  IDS_ERROR_INVALID_PARAMETER,
-    IDS_CONFIG_PATH_NOT_PLAIN_TEXT, IDS_CONFIG_TOO_LONG,       IDS_CONFIG_SWITCH_ERRORS,
+// Every string id of the one header of resource ids (written by the build
+// from resources/resource_ids.h).
+const struct {
+  const char* name;
+  unsigned id;
+} kStrings[] = {
+#include "resource_string_ids.inc"
 };
 
-const LANGID kLanguages[] = {1033, 2052, 1041, 1028, 1031, 1034, 1036, 1040, 1042, 1046, 1053};
-
 TEST_F(LauncherResourcesTest, EveryLanguageHasEveryMessageWithEnglishPlaceholders) {
-  for (LANGID language : kLanguages) {
-    for (unsigned id : kMessages) {
+  for (const Locale& locale : Locale::all()) {
+    const LANGID language = locale.langId();
+    for (const auto& [name, id] : kStrings) {
       std::wstring english = tableString(module_, id, 1033);
       std::wstring text = tableString(module_, id, language);
-      EXPECT_FALSE(text.empty()) << "language " << language << " id " << id;
+      EXPECT_FALSE(text.empty()) << "language " << language << " " << name;
       EXPECT_EQ(placeholders(english), placeholders(text))
-          << "language " << language << " id " << id;
-      // Only "%s" placeholders: the texts are used as formats.
-      EXPECT_EQ(std::count(text.begin(), text.end(), L'%'), placeholders(text))
-          << "language " << language << " id " << id;
+          << "language " << language << " " << name;
+      // Only "%s" and "%d" placeholders: the texts are used as formats.
+      EXPECT_EQ(std::wstring::npos, placeholders(text).find_first_not_of(L"sd"))
+          << "language " << language << " " << name;
     }
   }
 }

@@ -1,14 +1,15 @@
 #include "driver/system_environment.h"
 
-#include "installer/existing_install.h"
-#include "installer/install_config_win.h"
-#include "installer/msi_run.h"
-#include "installer/package_store_win.h"
-#include "installer/reporting_win.h"
+#include "core/config/install_configuration.h"
+#include "installer/configuration/run_configuration_win.h"
+#include "installer/install_state/install_state_win.h"
+#include "installer/packages/package_store_win.h"
+#include "installer/reporting/reporting_win.h"
+#include "installer/runner/installer_runner_win.h"
 #include "platform/sys_info.h"
 #include "platform/tstrings_win.h"
-#include "removal/scrub_sequence.h"
-#include "ui/native_user_interface.h"
+#include "removal/out_of_date_removal_win.h"
+#include "ui/user_interface_win.h"
 
 namespace driver {
 namespace {
@@ -43,7 +44,7 @@ struct SystemEnvironment::Modules {
         installer(instance) {}
 
   install_config::WindowsConfigPlatform configPlatform;
-  ui::NativeUserInterface ui;
+  ui::WindowsUserInterface ui;
   install_config::InstallConfiguration configuration;
   WindowsInstallState installState;
   // Holds the extracted package until the environment goes away, after the
@@ -51,7 +52,7 @@ struct SystemEnvironment::Modules {
   WindowsPackageStore packages;
   WindowsInstallerRunner installer;
   WindowsReporting reporting;
-  qscrub::SequenceRemoval removal;
+  qscrub::WindowsOutOfDateRemoval removal;
 
   Roles roles() {
     return {configuration, installState, packages, installer, ui, reporting, removal};

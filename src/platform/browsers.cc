@@ -18,20 +18,9 @@
 
 namespace {
 
-constexpr char kProductKey[] = "SOFTWARE\\QuorSoft";
 constexpr char kStartMenuInternet[] = "Software\\Clients\\StartMenuInternet";
 constexpr char kAppPaths[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
 constexpr DWORD kCloseWaitMs = 5000;
-
-// Neither a 32-bit system nor WOW64.
-bool runsAs64BitProcess() {
-  try {
-    return !SysInfo::use32BitView();
-  } catch (const std::exception& e) {
-    logCaughtException(e, VEX_HERE);
-    return false;
-  }
-}
 
 // The text of a REG_SZ value without its terminating NULs.
 std::string stringOf(const RegKey::Value& value) {
@@ -94,11 +83,20 @@ BOOL CALLBACK askToClose(HWND window, LPARAM processId) {
 
 }  // namespace
 
+bool RunsAs64BitProcess() {
+  try {
+    return !SysInfo::use32BitView();
+  } catch (const std::exception& e) {
+    logCaughtException(e, VEX_HERE);
+    return false;
+  }
+}
+
 bool GetRegValueOfStringType(const std::string& valueName, const std::string& keyPath,
                              std::string& value, REGSAM* view) {
   RegKey key;
   bool open = false;
-  if (runsAs64BitProcess()) {
+  if (RunsAs64BitProcess()) {
     try {
       key = HKLM64.open(keyPath);
       open = true;
@@ -133,46 +131,6 @@ bool GetRegValueOfStringType(const std::string& valueName, const std::string& ke
   value = stringOf(data);
   if (view != nullptr) *view = key.view();
   return true;
-}
-
-void DeleteProductValue(const std::string& valueName, REGSAM view) {
-  const RegKey& root = view == KEY_WOW64_32KEY ? HKLM32 : view == KEY_WOW64_64KEY ? HKLM64 : HKLM;
-  try {
-    root.open(kProductKey, RegKey::Modify).deleteValue(valueName);
-  } catch (const RegError&) {
-    // Nothing to delete, or not allowed to: the request stays.
-  }
-}
-
-bool BrowserRestart() {
-  bool ieClosed = false;
-  bool firefoxClosed = false;
-  const bool thirtyTwoBit = !runsAs64BitProcess();
-  std::string request;
-  REGSAM view = 0;
-  if (GetRegValueOfStringType("IERESTART", kProductKey, request, &view)) {
-    DeleteProductValue("IERESTART", view);
-    if (thirtyTwoBit) {
-      QLOG(Info) << "The IE browser will be closed";
-      CloseProcessesByName("iexplore.exe");
-      ieClosed = true;
-    }
-  }
-  if (GetRegValueOfStringType("FIREFOXRESTART", kProductKey, request, &view)) {
-    DeleteProductValue("FIREFOXRESTART", view);
-    if (thirtyTwoBit) {
-      QLOG(Info) << "The Firefox browser will be closed";
-      CloseProcessesByName("firefox.exe");
-      firefoxClosed = true;
-      logit("The Firefox browser will be restarted");
-      LaunchFirefox();
-    }
-  }
-  if (ieClosed) {
-    logit("The IE browser will be restarted");
-    LaunchIE();
-  }
-  return ieClosed || firefoxClosed;
 }
 
 bool LaunchChrome() {

@@ -1,13 +1,16 @@
-// The launcher's dealings with web browsers: the restart of Internet
-// Explorer and Firefox that the product's package requests, starting a
-// browser on the verification page, the default browser, and which browsers
-// are installed. Nothing here changes the launcher's result: every failure
+// The launcher's dealings with web browsers: closing a browser's processes,
+// starting a browser on the verification page, the default browser, and
+// which browsers are installed. Nothing here changes the launcher's result: every failure
 // is logged and answered with false or nothing.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
+
+// Neither a 32-bit system nor WOW64; false (logged) when that cannot be
+// told.
+bool RunsAs64BitProcess();
 
 // Reads a REG_SZ value of a key under HKEY_LOCAL_MACHINE into `value`: a
 // 64-bit process looks in the 64-bit view first, then every process in the
@@ -16,18 +19,6 @@
 // KEY_WOW64_32KEY).
 bool GetRegValueOfStringType(const std::string& valueName, const std::string& keyPath,
                              std::string& value, REGSAM* view = nullptr);
-
-// Deletes a value of the product key "SOFTWARE\QuorSoft" in a registry view
-// (0: the process's own); a missing key or value is no error.
-void DeleteProductValue(const std::string& valueName, REGSAM view = 0);
-
-// Carries out the restart requests "IERESTART" and "FIREFOXRESTART" of the
-// product key: each request found is deleted (in the view it was read from);
-// a launcher running as a 32-bit process then closes the browser's
-// processes of this session and starts it again on the verification page
-// (Firefox first, Internet Explorer last). True when a browser was closed
-// for a restart.
-bool BrowserRestart();
 
 // Starts Chrome on the verification page as the desktop user. True when it
 // was started.

@@ -9,6 +9,16 @@
 #include "platform/tstrings_win.h"
 #include "platform/win_handles.h"
 
+bool FitsPathLimit(const std::string& path) {
+  return tstrings::toUtf16(path).size() <= kMaxPathLength;
+}
+
+void LogPathTooLong(const char* what, const std::string& path) {
+  QLOGF(Error, "%s is too long (%u characters, at most %u): %s", what,
+        static_cast<unsigned>(tstrings::toUtf16(path).size()),
+        static_cast<unsigned>(kMaxPathLength), path.c_str());
+}
+
 namespace FileUtils {
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }

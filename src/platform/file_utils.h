@@ -3,7 +3,15 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
+
+// Windows' path limit: 259 characters and the terminating zero, counted in
+// UTF-16 units as the system counts them.
+constexpr std::size_t kMaxPathLength = 259;
+[[nodiscard]] bool FitsPathLimit(const std::string& path);
+// Logs at ERROR that `what` (e.g. "The package path") is too long.
+void LogPathTooLong(const char* what, const std::string& path);
 
 namespace FileUtils {
 

@@ -244,4 +244,13 @@ TEST(FileUtilsTest, VersionOfAFileWithoutOneFails) {
       << records[1].message;
 }
 
+TEST(PathLimitTest, PathLimitCountsCharactersAsTheSystemDoes) {
+  EXPECT_TRUE(FitsPathLimit(std::string(259, 'a')));
+  EXPECT_FALSE(FitsPathLimit(std::string(260, 'a')));
+  // Two bytes of UTF-8 are one character.
+  std::string accented;
+  for (int i = 0; i < 259; ++i) accented += u8"\u00e9";
+  EXPECT_TRUE(FitsPathLimit(accented));
+}
+
 }  // namespace

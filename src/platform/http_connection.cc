@@ -6,7 +6,6 @@
 #include "core/base/log.h"
 #include "core/base/tstrings.h"
 #include "core/base/vex_error.h"
-#include "platform/service_settings.h"
 #include "platform/sys_error.h"
 #include "platform/tstrings_win.h"
 
@@ -247,13 +246,12 @@ bool answersConnectivityCheck(const std::string& url, DWORD timeoutMs) {
   }
 }
 
-bool isConnected() {
+bool isConnected(const std::string& checkUrl, DWORD timeoutMs) {
   DWORD flags = 0;
   if (InternetGetConnectedState(&flags, 0) || (flags & INTERNET_CONNECTION_CONFIGURED) != 0) {
     return true;
   }
-  const service_settings::Service check = service_settings::connectivityCheck();
-  return answersConnectivityCheck(check.url, check.timeoutMs);
+  return answersConnectivityCheck(checkUrl, timeoutMs);
 }
 
 }  // namespace NetUtils

@@ -113,8 +113,9 @@ namespace NetUtils {
 
 // Whether the machine can reach the internet: the system says it is
 // connected or configured to be, else a HEAD request to the connectivity
-// check address answers 200 or 407. Never throws.
-bool isConnected();
+// check address `checkUrl` answers 200 or 407 within `timeoutMs`. Never
+// throws.
+bool isConnected(const std::string& checkUrl, DWORD timeoutMs);
 
 // The HEAD request alone, to `url` within `timeoutMs`.
 bool answersConnectivityCheck(const std::string& url, DWORD timeoutMs);

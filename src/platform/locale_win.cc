@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/base/log.h"
-#include "core/locale/Locales.h"
+#include "core/locale/locales.h"
 #include "platform/dll.h"
 #include "platform/sys_error.h"
 #include "platform/tstrings_win.h"

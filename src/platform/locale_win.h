@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "core/locale/Locales.h"
+#include "core/locale/locales.h"
 
 namespace locale_win {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/locale/Locales.h"
+#include "core/locale/locales.h"
 #include "support/log_capture.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "removal/inventory.h"
 
 #include "core/base/log.h"
-#include "installer/installed_products.h"
+#include "installer/shared/installed_products.h"
+#include "installer/shared/service_settings.h"
 #include "platform/http_connection.h"
-#include "platform/service_settings.h"
 
 namespace qscrub {
 

@@ -6,7 +6,7 @@
 #include "core/base/tstrings.h"
 #include "core/removal/product_code.h"
 #include "core/version/version_details.h"
-#include "installer/msiexec.h"
+#include "installer/shared/msiexec.h"
 #include "platform/executor.h"
 #include "platform/file_utils.h"
 #include "platform/reg_key.h"

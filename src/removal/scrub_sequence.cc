@@ -4,7 +4,7 @@
 
 #include "core/base/build_constants.h"
 #include "core/base/log.h"
-#include "core/locale/Locales.h"
+#include "core/locale/locales.h"
 #include "platform/sys_info.h"
 #include "platform/tstrings_win.h"
 #include "removal/inventory.h"
@@ -117,40 +117,6 @@ void runSequence(QuorScrubPingData& data, ScrubMachine& machine) {
   } catch (...) {
     LOG_CURRENT_EXCEPTION_AS("qscrub::runSequence");
   }
-}
-
-std::vector<InstalledVersion> WindowsScrubMachine::inventory() { return installedVersions(); }
-
-std::vector<InstalledVersion> WindowsScrubMachine::outOfDate(const std::string& currentVersion) {
-  return getOutOfDateVersions(currentVersion);
-}
-
-bool WindowsScrubMachine::deploymentRuleSetPresent() { return isDeploymentRuleSetPresent(); }
-
-bool WindowsScrubMachine::uninstall(const std::string& version, bool is64, int& exitCode) {
-  return QuorScrub::uninstallQPKVersion(version, is64, exitCode);
-}
-
-InstalledVersion WindowsScrubMachine::ownProduct() {
-  InstalledVersion own;
-  own.version = QuorVersion(build_constants::kFullVersion);
-  own.bitness = !SysInfo::is64bitOS() || SysInfo::isWow64() ? 32 : 64;
-  return own;
-}
-
-void SequenceRemoval::run(RemovalReport& report) {
-  if (ui::dialogContext().locale.empty()) {
-    try {
-      ui::dialogContext().locale = Locale::fromLangId(ui::pageLanguage()).name();
-    } catch (...) {
-      ui::dialogContext().locale = "en";
-    }
-  }
-  WindowsScrubMachine machine;
-  QuorScrubPingData data;
-  runSequence(data, machine);
-  report.present = true;
-  report.text = data.createUninstallPing();
 }
 
 }  // namespace qscrub

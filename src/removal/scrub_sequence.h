@@ -9,7 +9,6 @@
 #include "core/removal/out_of_date.h"
 #include "core/removal/scrub_report.h"
 #include "core/report/ping_arguments.h"
-#include "removal/out_of_date_removal.h"
 
 namespace qscrub {
 
@@ -26,16 +25,6 @@ class ScrubMachine {
   virtual InstalledVersion ownProduct() = 0;
 };
 
-// The machine itself.
-class WindowsScrubMachine : public ScrubMachine {
- public:
-  std::vector<InstalledVersion> inventory() override;
-  std::vector<InstalledVersion> outOfDate(const std::string& currentVersion) override;
-  bool deploymentRuleSetPresent() override;
-  bool uninstall(const std::string& version, bool is64, int& exitCode) override;
-  InstalledVersion ownProduct() override;
-};
-
 // The file that makes a machine managed:
 // <Windows>\Mox\Quor\Deployment\DeploymentRuleSet.qar.
 bool isDeploymentRuleSetPresent();
@@ -46,11 +35,5 @@ void runSequence(QuorScrubPingData& data, ScrubMachine& machine);
 // The pages and the removal for a non-empty list of out-of-date versions.
 void showSequence(const std::vector<InstalledVersion>& outOfDate, QuorScrubPingData& data,
                   ScrubMachine& machine);
-
-// The removal the driver runs after a successful interactive installation.
-class SequenceRemoval : public OutOfDateRemoval {
- public:
-  void run(RemovalReport& report) override;
-};
 
 }  // namespace qscrub

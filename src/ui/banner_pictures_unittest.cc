@@ -13,26 +13,16 @@
 #include "platform/tstrings_win.h"
 #include "resource_ids.h"
 #include "support/launcher_module.h"
+#include "support/ui_languages.h"
 #include "ui/wizard_look.h"
 
 namespace ui {
 namespace {
 
-struct Banner {
-  LANGID user;      // the user's language
-  LANGID resource;  // the language of the string table that serves it
-  const char* tag;  // of QuorBanner_<tag>.jpg
-};
-const Banner kBanners[] = {
-    {0x0409, 0x0409, "en"}, {0x0407, 0x0007, "de"},    {0x0C0A, 0x000A, "es"},
-    {0x040C, 0x000C, "fr"}, {0x0410, 0x0010, "it"},    {0x0411, 0x0411, "ja"},
-    {0x0412, 0x0412, "ko"}, {0x0416, 0x0416, "pt_BR"}, {0x041D, 0x001D, "sv"},
-    {0x0804, 0x0804, "zh"}, {0x0404, 0x0404, "zh_TW"},
-};
-
 // The banner folder the build took the digests from.
-std::string picturePath(const Banner& banner) {
-  return std::string(QUOR_BANNER_DIR) + "/QuorBanner_" + banner.tag + ".jpg";
+// Its picture of a language: QuorBanner_<tag>.jpg.
+std::string picturePath(const test_support::UiLanguage& language) {
+  return std::string(QUOR_BANNER_DIR) + "/QuorBanner_" + language.locale.languageTag() + ".jpg";
 }
 
 // The table entry `id` in exactly the language `language`, or "" when absent.
@@ -48,14 +38,14 @@ std::string tableString(HMODULE module, unsigned id, LANGID language) {
 using BannerDigestTest = test_support::LauncherModuleTest;
 
 TEST_F(BannerDigestTest, EveryLanguageCarriesTheDigestOfItsOwnPicture) {
-  for (const Banner& banner : kBanners) {
-    SCOPED_TRACE(banner.tag);
+  for (const test_support::UiLanguage& banner : test_support::uiLanguages()) {
+    SCOPED_TRACE(banner.locale.languageTag());
     char digest[65] = "";
     ASSERT_TRUE(getCheckSum(picturePath(banner).c_str(), digest));
-    EXPECT_EQ(digest, tableString(module_, IDS_BANNER_DIGEST, banner.resource));
+    EXPECT_EQ(digest, tableString(module_, IDS_BANNER_DIGEST, banner.resourceLanguage));
     // The entry the page language finds (a table of the neutral sublanguage
     // serves some users), and the check that accepts a download with it.
-    ScopedPageLanguage page(banner.user);
+    ScopedPageLanguage page(banner.locale.langId());
     const std::string carried = loadText(reinterpret_cast<HINSTANCE>(module_), IDS_BANNER_DIGEST);
     EXPECT_EQ(digest, carried);
     EXPECT_TRUE(verifyCheckSum(picturePath(banner).c_str(), carried.c_str()));
@@ -120,8 +110,8 @@ TEST_F(BannerDigestTest, EveryPictureIsAJpegGdiplusReadsAtTheSizeOfTheProgressPi
   ASSERT_TRUE(gdiplus.fromFile && gdiplus.rawFormat && gdiplus.width && gdiplus.height &&
               gdiplus.toHbitmap && gdiplus.dispose);
   ASSERT_TRUE(gdiplus.started());
-  for (const Banner& banner : kBanners) {
-    SCOPED_TRACE(banner.tag);
+  for (const test_support::UiLanguage& banner : test_support::uiLanguages()) {
+    SCOPED_TRACE(banner.locale.languageTag());
     void* image = nullptr;
     const int status = gdiplus.fromFile()(tstrings::toUtf16(picturePath(banner)).c_str(), &image);
     EXPECT_EQ(0, status);

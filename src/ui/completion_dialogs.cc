@@ -5,17 +5,18 @@
 #include "core/base/build_constants.h"
 #include "core/base/log.h"
 #include "core/base/tstrings.h"
-#include "installer/installed_products.h"
+#include "installer/shared/installed_products.h"
+#include "installer/shared/service_settings.h"
 #include "platform/browsers.h"
 #include "platform/http_connection.h"
 #include "platform/tstrings_win.h"
 #include "resource_ids.h"
+#include "ui/browser_restart.h"
 #include "ui/deploy_lib_loader.h"
 
 namespace ui {
 namespace {
 
-const char kProductKey[] = "SOFTWARE\\QuorSoft";
 constexpr COLORREF kLinkColor = RGB(33, 79, 131);
 
 HBRUSH stockBrush(int which) { return static_cast<HBRUSH>(GetStockObject(which)); }
@@ -24,10 +25,10 @@ void setFont(HWND control, const AutoFont& font) {
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
 }
 
-// A restart request of the package: true with the view it was found in.
-bool restartRequested(const char* name, REGSAM& view) {
-  std::string value;
-  return GetRegValueOfStringType(name, kProductKey, value, &view);
+// The connection check of the maker's web site.
+bool internetConnected() {
+  const service_settings::Service check = service_settings::connectivityCheck();
+  return NetUtils::isConnected(check.url, check.timeoutMs);
 }
 
 // A page's mark: a bitmap drawn at its own size at the control's top left.
@@ -308,15 +309,16 @@ std::string GetDefaultQPKInstallLocation() {
 }
 
 void InitSetupCompleteData(SetupCompleteData& data, bool hasPreviousPane, bool verify,
-                           bool showSecurityText) {
+                           bool showSecurityText, const roles::RestartRequests& requests) {
   data = SetupCompleteData();
   data.hasPreviousPane = hasPreviousPane;
   data.showSecurityText = showSecurityText;
-  if (restartRequested("FIREFOXRESTART", data.firefoxView)) {
+  data.restartRequests = requests;
+  if (requests.firefox) {
     data.firefoxRestart = true;
     QLOG(Info) << "The Firefox browser restart flag is set";
   }
-  if (restartRequested("IERESTART", data.ieView)) {
+  if (requests.internetExplorer) {
     data.ieRestart = true;
     QLOG(Info) << "The IE browser restart flag is set";
   }
@@ -325,7 +327,7 @@ void InitSetupCompleteData(SetupCompleteData& data, bool hasPreviousPane, bool v
     verify = false;
     QLOG(Info) << "The browser restart flag is set for the final dialog";
   }
-  if (verify && !NetUtils::isConnected()) {
+  if (verify && !internetConnected()) {
     verify = false;
     QLOG(Info) << "Internet Connection not available";
   }
@@ -379,10 +381,7 @@ void ProcessRestoreSecurityData(const std::string& installDir, const RestoreChoi
 void ProcessSetupCompleteData(const SetupCompleteData& data, const std::string& browserId) {
   if (data.offerBrowserRestart && data.restartBrowser) {
     QLOG_AS(Info, "ProcessSetupCompleteData") << "The installer will restart browser";
-    BrowserRestart();
-  } else {
-    if (data.ieRestart) DeleteProductValue("IERESTART", data.ieView);
-    if (data.firefoxRestart) DeleteProductValue("FIREFOXRESTART", data.firefoxView);
+    BrowserRestart(data.restartRequests);
   }
   if (!data.showVerifyText) return;
   const std::string id = tstrings::toLower(browserId);
@@ -399,7 +398,8 @@ void ProcessSetupCompleteData(const SetupCompleteData& data, const std::string& 
 
 void FinishUIInstallationWithSecurityPrompts(HINSTANCE instance, const std::string& installDir,
                                              bool verifyWish, bool showSecurityText,
-                                             const std::string& browserId) {
+                                             const std::string& browserId,
+                                             const roles::RestartRequests& requests) {
   const std::string folder = installDir.empty() ? GetDefaultQPKInstallLocation() : installDir;
   bool pluginDisabled = false;
   bool restoreOffer = false;
@@ -415,7 +415,7 @@ void FinishUIInstallationWithSecurityPrompts(HINSTANCE instance, const std::stri
   choice.hasPreviousPane = pluginDisabled;
   SetupCompleteData data;
   InitSetupCompleteData(data, pluginDisabled || restoreOffer, pluginDisabled ? false : verifyWish,
-                        showSecurityText);
+                        showSecurityText, requests);
 
   CQuorPluginDialog plugin(instance);
   CRestoreSecurityDialog restore(instance, choice);
@@ -442,9 +442,10 @@ void ShowIncompleteDialog(HINSTANCE instance, int resultCode) {
   CSetupCompleteError(instance, resultCode).show();
 }
 
-void ShowCompletionDialogAlone(HINSTANCE instance, bool verifyWish) {
+void ShowCompletionDialogAlone(HINSTANCE instance, bool verifyWish,
+                               const roles::RestartRequests& requests) {
   SetupCompleteData data;
-  InitSetupCompleteData(data, true, verifyWish, true);
+  InitSetupCompleteData(data, true, verifyWish, true, requests);
   CSetupComplete(instance, data).show();
   ProcessSetupCompleteData(data, std::string());
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/roles/install_state.h"
 #include "ui/window/dialog.h"
 #include "ui/wizard_look.h"
 
@@ -25,15 +26,14 @@ class IDialog {
 };
 
 struct SetupCompleteData {
-  bool firefoxRestart = false;       // "FIREFOXRESTART" is set
-  bool ieRestart = false;            // "IERESTART" is set
-  bool hasPreviousPane = false;      // the completion page offers Back
-  bool showVerifyText = false;       // the verification page opens after Close
-  bool showSecurityText = false;     // the security level sentence and link
-  bool offerBrowserRestart = false;  // the restart box and its note
-  bool restartBrowser = true;        // the user's restart choice
-  REGSAM firefoxView = 0;            // where the requests were found
-  REGSAM ieView = 0;
+  bool firefoxRestart = false;             // "FIREFOXRESTART" is set
+  bool ieRestart = false;                  // "IERESTART" is set
+  bool hasPreviousPane = false;            // the completion page offers Back
+  bool showVerifyText = false;             // the verification page opens after Close
+  bool showSecurityText = false;           // the security level sentence and link
+  bool offerBrowserRestart = false;        // the restart box and its note
+  bool restartBrowser = true;              // the user's restart choice
+  roles::RestartRequests restartRequests;  // what the package asked for
 };
 
 struct RestoreChoice {
@@ -121,21 +121,26 @@ class CSetupCompleteError : public CompletionPage {
   MemoryBitmap mark_;
 };
 
-// The sequence after a successful installation (see the header comment).
+// The sequence after a successful installation (see the header comment),
+// offering the restart of the browsers in `requests`.
 void FinishUIInstallationWithSecurityPrompts(HINSTANCE instance, const std::string& installDir,
                                              bool verifyWish, bool showSecurityText,
-                                             const std::string& browserId);
+                                             const std::string& browserId,
+                                             const roles::RestartRequests& requests);
 void InitSetupCompleteData(SetupCompleteData& data, bool hasPreviousPane, bool verify,
-                           bool showSecurityText);
+                           bool showSecurityText, const roles::RestartRequests& requests);
 // Shows the panes in order, Back going to the previous one, until one is
 // closed or the sequence runs out. A pane that cannot be made ends it.
 void ShowDialogs(const std::vector<IDialog*>& panes);
 void ProcessRestoreSecurityData(const std::string& installDir, const RestoreChoice& choice);
+// Restarts the browsers when the user agreed, then opens the verification
+// page when the page said so.
 void ProcessSetupCompleteData(const SetupCompleteData& data, const std::string& browserId);
 // The installed product's home folder, or empty.
 std::string GetDefaultQPKInstallLocation();
 
 void ShowIncompleteDialog(HINSTANCE instance, int resultCode);
-void ShowCompletionDialogAlone(HINSTANCE instance, bool verifyWish);
+void ShowCompletionDialogAlone(HINSTANCE instance, bool verifyWish,
+                               const roles::RestartRequests& requests);
 
 }  // namespace ui

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/locale/locales.h"
 #include "platform/tstrings_win.h"
 #include "support/launcher_module.h"
 
@@ -22,8 +23,6 @@ const char* const kCompanions[] = {"runtime.js",        "host.js",           "l1
                                    "layout.js",         "rtutils.js",        "common.css",
                                    "masthead_left.png", "masthead_fill.png", "warning32.png",
                                    "info.png",          "loader.gif"};
-const char* const kLocales[] = {"de", "en",    "es", "fr",    "it",   "ja",
-                                "ko", "pt_BR", "sv", "zh_CN", "zh_TW"};
 
 // Every file name the pages reach, with how its content starts.
 struct CarriedFile {
@@ -46,7 +45,8 @@ std::vector<CarriedFile> carriedFiles() {
   for (const char* page : kPages) add(std::string(page) + ".html");
   for (const char* companion : kCompanions) add(companion);
   for (const char* page : kPages) {
-    for (const char* locale : kLocales) add(std::string(page) + "_" + locale + ".wxl");
+    for (const Locale& locale : Locale::all())
+      add(std::string(page) + "_" + locale.name() + ".wxl");
   }
   return files;
 }

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "ui/user_interface.h"
+#include "core/roles/user_interface.h"
 
 namespace ui {
 
@@ -23,8 +23,9 @@ struct Box {
 };
 
 // The box of `message` with its texts from the string table (`loadString`),
-// or none when a silent run does not show it.
-std::optional<Box> boxFor(Message message, bool silent,
+// each "%s" of its text replaced by the message's arguments in order, or
+// none when a silent run does not show it.
+std::optional<Box> boxFor(const roles::Message& message, bool silent,
                           const std::function<std::string(unsigned id)>& loadString);
 
 // "<step> failed with error <code>: <system text>", the box of a step that

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "core/base/build_constants.h"
 #include "resource_ids.h"
 
 namespace ui {
 namespace {
+
+using roles::Message;
+using roles::MessageId;
 
 std::string fakeString(unsigned id) {
   if (id == IDS_UNSUPPORTED_TEXT) return "Quor %s needs more, %s stays";
@@ -22,16 +24,26 @@ TEST(MessagesTest, EachBoxWithItsTextsAndIcon) {
     std::string caption;
     unsigned flags;
   } cases[] = {
-      {Message::CommonControlsFailed, "Could not initialize common controls!", "Failure",
+      {{MessageId::CommonControlsFailed, {}},
+       "Could not initialize common controls!",
+       "Failure",
        kBoxIconError},
-      {Message::InstallationInProgress, tag(IDS_IN_PROGRESS_TEXT), tag(IDS_IN_PROGRESS_CAPTION),
+      {{MessageId::InstallationInProgress, {}},
+       tag(IDS_IN_PROGRESS_TEXT),
+       tag(IDS_IN_PROGRESS_CAPTION),
        kBoxIconInformation},
-      {Message::UnsupportedSystem,
-       "Quor " + std::to_string(build_constants::kFamilyNumber) + " needs more, %s stays",
-       tag(IDS_UNSUPPORTED_CAPTION), kBoxIconInformation | kBoxTaskModal},
-      {Message::NewerBuildInstalled, tag(IDS_NEWER_BUILD_TEXT), tag(IDS_NEWER_BUILD_CAPTION),
+      // Each "%s" takes the next argument; one without an argument stays.
+      {{MessageId::UnsupportedSystem, {"3"}},
+       "Quor 3 needs more, %s stays",
+       tag(IDS_UNSUPPORTED_CAPTION),
+       kBoxIconInformation | kBoxTaskModal},
+      {{MessageId::NewerBuildInstalled, {}},
+       tag(IDS_NEWER_BUILD_TEXT),
+       tag(IDS_NEWER_BUILD_CAPTION),
        kBoxIconError},
-      {Message::ReinstallRefused, tag(IDS_REINSTALL_STATIC_TEXT), tag(IDS_REINSTALL_CAPTION),
+      {{MessageId::ReinstallRefused, {}},
+       tag(IDS_REINSTALL_STATIC_TEXT),
+       tag(IDS_REINSTALL_CAPTION),
        kBoxIconError},
   };
   for (const auto& c : cases) {
@@ -44,12 +56,12 @@ TEST(MessagesTest, EachBoxWithItsTextsAndIcon) {
 }
 
 TEST(MessagesTest, ASilentRunShowsOnlyTheBoxesEveryRunShows) {
-  for (Message message : {Message::InstallationInProgress, Message::UnsupportedSystem,
-                          Message::NewerBuildInstalled, Message::ReinstallRefused}) {
-    EXPECT_FALSE(boxFor(message, true, fakeString).has_value()) << static_cast<int>(message);
+  for (MessageId id : {MessageId::InstallationInProgress, MessageId::UnsupportedSystem,
+                       MessageId::NewerBuildInstalled, MessageId::ReinstallRefused}) {
+    EXPECT_FALSE(boxFor({id, {}}, true, fakeString).has_value()) << static_cast<int>(id);
   }
   // Shown before anyone knows whether the run is silent.
-  EXPECT_TRUE(boxFor(Message::CommonControlsFailed, true, fakeString).has_value());
+  EXPECT_TRUE(boxFor({MessageId::CommonControlsFailed, {}}, true, fakeString).has_value());
   // A failed step ends a silent run with its code, never waiting on a box.
   EXPECT_FALSE(showsStepFailure(true));
   EXPECT_TRUE(showsStepFailure(false));
@@ -65,6 +77,13 @@ TEST(MessagesTest, AStepFailureNamesStepCodeAndSystemText) {
   EXPECT_EQ(kBoxOk, box.flags);
   // Texts are never read as formats.
   EXPECT_EQ("%s%n failed with error 5: %d", stepFailureBox("%s%n", 5, "%d").text);
+}
+
+TEST(MessagesTest, ArgumentsAreTakenAsTheyAre) {
+  // An argument with a "%s" of its own is not filled in turn.
+  const auto box = boxFor({MessageId::UnsupportedSystem, {"%s", "x"}}, false, fakeString);
+  ASSERT_TRUE(box.has_value());
+  EXPECT_EQ("Quor %s needs more, x stays", box->text);
 }
 
 }  // namespace

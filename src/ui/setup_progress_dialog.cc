@@ -4,9 +4,9 @@
 
 #include "core/base/log.h"
 #include "core/base/tstrings.h"
-#include "core/locale/Locales.h"
+#include "core/locale/locales.h"
 #include "core/progress/operation.h"
-#include "installer/online_options.h"
+#include "installer/reporting/online_options.h"
 #include "platform/dll.h"
 #include "platform/locale_win.h"
 #include "platform/sys_info.h"
@@ -14,8 +14,6 @@
 #include "resource_ids.h"
 
 namespace {
-
-enum RunState { kRunning = 0, kLoopEnded = 2, kStopped = 3 };
 
 constexpr COLORREF kBarColor = RGB(50, 205, 50);
 
@@ -109,7 +107,6 @@ INT_PTR CSetupProgressDialog::onInitDialog() {
 void CSetupProgressDialog::run() {
   progress::SequenceRun* published = nullptr;
   try {
-    running_ = true;
     ShowWindowAsync(hwnd(), SW_SHOW);
     if (SysInfo::getOsLevel() < 2) {
       SetForegroundWindow(item(IDC_PRODUCT_PICTURE));

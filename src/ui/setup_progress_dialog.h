@@ -56,6 +56,9 @@ class CSetupProgressDialog : public ui::NativeDialog,
   void onDestroy() override;
 
  private:
+  // The worker's reading of the mailbox, guarded by conditional_.
+  enum RunState { kRunning = 0, kLoopEnded = 2, kStopped = 3 };
+
   HBRUSH paintPicture(HWND control, HDC dc);
   void stopWorker();
   void releaseGraphics();
@@ -63,10 +66,9 @@ class CSetupProgressDialog : public ui::NativeDialog,
   const ipc::Thread ctorThread_;
   progress::OperationMailbox mailbox_;
   ipc::Thread::Id worker_ = ipc::Thread::kNone;
-  volatile bool running_ = false;
   std::uint32_t position_ = 0;
   progress::SequenceRun* currentRun_ = nullptr;
-  int runState_ = 0;  // 0 running or not started, 2 loop ended, 3 stopped
+  RunState runState_ = kRunning;  // also before the worker has started
   ipc::Conditional conditional_;
   std::string bannerPath_;
 

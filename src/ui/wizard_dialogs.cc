@@ -99,13 +99,9 @@ bool CWelcomeDialog::onCommand(int id, int, HWND) {
     return true;
   }
   if (id == IDCANCEL) {
+    // Ends with IDCANCEL only when the user confirms; the run records the
+    // decline.
     if (!confirmCancel(hwnd(), instance())) return true;
-    try {
-      // The 32-bit view, as the shipped launcher sees the product key.
-      HKLM32.open("SOFTWARE\\QuorSoft", RegKey::Write).setString("InstallStatus", "decline");
-    } catch (const std::exception& e) {
-      QLOG(Error) << "Cannot record the decline: " << e.what();
-    }
     EnableWindow(hwnd(), FALSE);
     end(IDCANCEL);
     return true;

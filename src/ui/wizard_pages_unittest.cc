@@ -16,6 +16,7 @@
 
 #include "core/base/build_constants.h"
 #include "core/progress/operation.h"
+#include "installer/install_state/product_key.h"
 #include "platform/message_pump.h"
 #include "platform/progress/operation_mailbox.h"
 #include "platform/tstrings_win.h"
@@ -23,6 +24,7 @@
 #include "support/launcher_module.h"
 #include "support/log_capture.h"
 #include "support/scratch_registry.h"
+#include "support/ui_languages.h"
 #include "ui/completion_dialogs.h"
 #include "ui/setup_progress_dialog.h"
 #include "ui/wizard_dialogs.h"
@@ -199,7 +201,7 @@ TEST_F(PagesTest, LinkClicksOpenTheAddressAndThePageStays) {
   }
 }
 
-TEST_F(PagesTest, WelcomeCancelAsksFirstAndRecordsTheDecline) {
+TEST_F(PagesTest, WelcomeCancelAsksFirstAndWritesNothing) {
   CWelcomeDialog page(instance(), false);
   ASSERT_TRUE(page.createModeless(nullptr));
   {
@@ -211,19 +213,15 @@ TEST_F(PagesTest, WelcomeCancelAsksFirstAndRecordsTheDecline) {
               no.text());
   }
   ASSERT_NE(nullptr, page.hwnd());  // still open
-  HKEY product = nullptr;
-  EXPECT_NE(ERROR_SUCCESS, RegOpenKeyExA(machine_, "SOFTWARE\\QuorSoft", 0, KEY_READ, &product));
   {
     BoxAnswer yes(IDYES);
     SendMessageW(page.hwnd(), WM_COMMAND, IDCANCEL, 0);
     ASSERT_TRUE(yes.answered());
   }
   EXPECT_EQ(nullptr, page.hwnd());
-  char value[32] = "";
-  DWORD size = sizeof value;
-  ASSERT_EQ(ERROR_SUCCESS, RegGetValueA(machine_, "SOFTWARE\\QuorSoft", "InstallStatus",
-                                        RRF_RT_REG_SZ, nullptr, value, &size));
-  EXPECT_STREQ("decline", value);
+  // The page only answers; the run records the decline.
+  HKEY product = nullptr;
+  EXPECT_NE(ERROR_SUCCESS, RegOpenKeyExA(machine_, kProductKeyPath, 0, KEY_READ, &product));
 }
 
 TEST_F(PagesTest, DestinationFolderChangeNextAndBack) {
@@ -301,18 +299,6 @@ TEST_F(PagesTest, ProgressDialogShowsItselfFromItsWorkerAndStopsPromptly) {
 
 // --- every page in every language ---------------------------------------
 
-struct Language {
-  LANGID user;      // the user's language
-  LANGID resource;  // the language of the resources that serve it
-  const char* name;
-};
-const Language kLanguages[] = {
-    {0x0409, 0x0409, "en"},    {0x0407, 0x0007, "de"},    {0x0C0A, 0x000A, "es"},
-    {0x040C, 0x000C, "fr"},    {0x0410, 0x0010, "it"},    {0x041D, 0x001D, "sv"},
-    {0x0404, 0x0404, "zh_TW"}, {0x0411, 0x0411, "ja"},    {0x0412, 0x0412, "ko"},
-    {0x0416, 0x0416, "pt_BR"}, {0x0804, 0x0804, "zh_CN"},
-};
-
 // A page of template 112, which no code of the launcher shows.
 class UpdatePage : public NativeDialog {
  public:
@@ -389,13 +375,13 @@ std::vector<std::string> textProblems(HWND page) {
 }
 
 TEST_F(PagesTest, EveryPageInEveryLanguageFitsItsTexts) {
-  for (const Language& language : kLanguages) {
-    SCOPED_TRACE(language.name);
+  for (const test_support::UiLanguage& language : test_support::uiLanguages()) {
+    SCOPED_TRACE(language.locale.name());
     for (int id : {IDD_WELCOME, IDD_WELCOME_UPDATE, IDD_CHANGE_FOLDER, IDD_SETUP_PROGRESS,
                    IDD_SETUP_COMPLETE, IDD_SETUP_INCOMPLETE, IDD_PLUGIN_DISABLED,
                    IDD_RESTORE_SECURITY_PROMPTS}) {
       EXPECT_NE(nullptr, FindResourceExW(module_, MAKEINTRESOURCEW(5), MAKEINTRESOURCEW(id),
-                                         language.resource))
+                                         language.resourceLanguage))
           << "template " << id;
     }
     // Every string the pages use, in the table of this language.
@@ -405,11 +391,11 @@ TEST_F(PagesTest, EveryPageInEveryLanguageFitsItsTexts) {
           IDS_RESTART_QUESTION, IDS_UPDATE_SETTINGS_URL, IDS_HELP_CENTER_URL, IDS_ERROR_CODE,
           IDS_RESTORE_PROMPTS_URL}) {
       const HRSRC block = FindResourceExW(module_, MAKEINTRESOURCEW(6),
-                                          MAKEINTRESOURCEW(id / 16 + 1), language.resource);
+                                          MAKEINTRESOURCEW(id / 16 + 1), language.resourceLanguage);
       EXPECT_NE(nullptr, block) << "string " << id;
     }
 
-    ScopedPageLanguage pages(language.user);
+    ScopedPageLanguage pages(language.locale.langId());
     std::vector<std::unique_ptr<NativeDialog>> list;
     list.push_back(std::make_unique<CWelcomeDialog>(instance(), false));
     list.push_back(std::make_unique<UpdatePage>(instance()));
@@ -435,7 +421,7 @@ TEST_F(PagesTest, EveryPageInEveryLanguageFitsItsTexts) {
       }
       page->destroy();
     }
-    if (language.user != 0x0409) {
+    if (language.locale.langId() != 0x0409) {
       CWelcomeDialog welcome(instance(), false);
       ASSERT_TRUE(welcome.createModeless(nullptr));
       EXPECT_NE(L"Quor Setup - Welcome", windowText(welcome.hwnd()));

@@ -8,7 +8,7 @@
 #include <exception>
 #include <string>
 
-#include "installer/au_settings_store.h"
+#include "installer/runner/au_settings_store.h"
 #include "platform/tstrings_win.h"
 
 int wmain(int argc, wchar_t** argv) {

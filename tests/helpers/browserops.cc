@@ -2,7 +2,9 @@
 // process and browser operations, with the launcher's own code and log
 // (qusched.log in the temporary folder), for scenario tests.
 //
-//   restart                    BrowserRestart: exit 1 when a browser was closed, else 0
+//   restart                    the restart requests of the product key carried out as
+//                              after the completion pages (BrowserRestart, then the
+//                              requests deleted): exit 1 when a browser was closed, else 0
 //   chrome | firefox | ie      LaunchChrome (exit 1 when started), LaunchFirefox, LaunchIE
 //   close NAME                 CloseProcessesByName
 //   close-pid PID              CloseOrTerminateProcess: exit with its result
@@ -22,11 +24,13 @@
 #include <string>
 #include <vector>
 
+#include "installer/install_state/product_key.h"
 #include "platform/browsers.h"
 #include "platform/executor.h"
 #include "platform/process_startup.h"
 #include "platform/sys_info.h"
 #include "platform/tstrings_win.h"
+#include "ui/browser_restart.h"
 
 namespace {
 
@@ -34,7 +38,12 @@ int run(int argc, char** argv) {
   if (argc < 1) return 99;
   const std::string command = argv[0];
   auto arg = [&](int i) { return i < argc ? std::string(argv[i]) : std::string(); };
-  if (command == "restart") return BrowserRestart() ? 1 : 0;
+  if (command == "restart") {
+    const roles::RestartRequests requests = ReadRestartRequests();
+    const bool closed = BrowserRestart(requests);
+    DeleteRestartRequests(requests);
+    return closed ? 1 : 0;
+  }
   if (command == "chrome") return LaunchChrome() ? 1 : 0;
   if (command == "firefox") {
     LaunchFirefox();

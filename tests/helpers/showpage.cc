@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "core/base/build_constants.h"
 #include "platform/dll.h"
 #include "platform/message_pump.h"
 #include "platform/tstrings_win.h"
@@ -57,8 +58,11 @@ int wmain(int argc, wchar_t** argv) {
   } else if (page == L"update") {
     dialog = std::make_unique<UpdatePage>(instance);
   } else if (page == L"folder") {
-    dialog = std::make_unique<ui::CChangeFolder>(
-        instance, "C:\\Program Files (x86)\\Quor\\qpk9.3.0_17\\", false);
+    dialog = std::make_unique<ui::CChangeFolder>(instance,
+                                                 std::string("C:\\Program Files (x86)\\Quor\\") +
+                                                     build_constants::kPackageKind +
+                                                     build_constants::kProductVersion + "\\",
+                                                 false);
   } else if (page == L"progress") {
     dialog = std::make_unique<CSetupProgressDialog>(instance);
   } else if (page == L"complete") {

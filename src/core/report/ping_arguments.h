@@ -27,4 +27,7 @@ struct PingArguments {
   uint32_t msiStatusError = 0;
   uint32_t msiStatusExtendedError = 0;
   const RemovalReport* removalReport = nullptr;  // none for a cancelled dialog
+  // The product key's InstallStatus as the run read it for this ping
+  // ("reinstall" and "decline" hold it back); empty when there is none.
+  std::string installStatus;
 };

@@ -18,14 +18,10 @@ const ValueSpec kUpdateMin{CheckerKey, "UpdateMin", EncryptionString};
 const ValueSpec kNotifyDownload{CheckerKey, "NotifyDownload", EncryptionNone};
 const ValueSpec kNotifyInstall{CheckerKey, "NotifyInstall", EncryptionNone};
 
-const char* locationKey(Location location) {
-  switch (location) {
-    case PolicyKey:
-      return "SOFTWARE\\QuorSoft\\Quor Update\\Policy";
-    case CheckerKey:
-      return "SOFTWARE\\QuorSoft\\Quor Update\\Policy\\qucheck";
+void checkLocation(Location location) {
+  if (location != PolicyKey && location != CheckerKey) {
+    VEX_THROW(std::logic_error, "unknown reg location");
   }
-  VEX_THROW(std::logic_error, "unknown reg location");
 }
 
 ValueSpec resolve(const ValueSpec& spec, int layout) {
@@ -61,7 +57,7 @@ void RegData::setValue(const ValueSpec& spec, uint32_t value) {
 }
 
 uint32_t RegData::read(const ValueSpec& spec) {
-  locationKey(spec.location);  // an unknown location throws before anything is read
+  checkLocation(spec.location);  // an unknown location throws before anything is read
   switch (spec.encryptionType) {
     case EncryptionNone:
       return store_->readDword(spec.location, spec.name);
@@ -81,7 +77,7 @@ uint32_t RegData::read(const ValueSpec& spec) {
 }
 
 void RegData::write(const ValueSpec& spec, uint32_t value) {
-  locationKey(spec.location);
+  checkLocation(spec.location);
   switch (spec.encryptionType) {
     case EncryptionNone:
       store_->writeDword(spec.location, spec.name, value);

@@ -38,9 +38,9 @@ extern const ValueSpec kUpdateMin;
 extern const ValueSpec kNotifyDownload;
 extern const ValueSpec kNotifyInstall;
 
-// The key of a location below HKEY_LOCAL_MACHINE (32-bit view). Throws
-// VexError<std::logic_error> "unknown reg location".
-const char* locationKey(Location location);
+// Throws VexError<std::logic_error> "unknown reg location" for a location
+// that is none of the two (the keys themselves are the store's).
+void checkLocation(Location location);
 
 // `spec` as `layout` stores it: layout 0 moves every value to the policy key
 // and stores it plainly.

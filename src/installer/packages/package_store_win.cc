@@ -1,0 +1,17 @@
+#include "installer/packages/package_store_win.h"
+
+#include "installer/packages/leftovers.h"
+#include "installer/shared/working_folders.h"
+#include "resource_ids.h"
+
+void WindowsPackageStore::removeBaseImageCache() { RemoveBaseImageCache(); }
+
+std::string WindowsPackageStore::prepareMsiPath(bool runningAs64Bit) {
+  return PrepareMsiPath(runningAs64Bit);
+}
+
+roles::Extraction WindowsPackageStore::extractResourceToFile(const std::string& path) {
+  return ExtractResourceToFile(module_, IDR_PRODUCT_PACKAGE, path, package_);
+}
+
+void WindowsPackageStore::removeLegacySystemLaunchers() { RemoveLegacySystemLaunchers(); }

@@ -1,0 +1,74 @@
+#include "installer/shared/service_settings.h"
+
+#include "core/base/build_constants.h"
+#include "core/base/log.h"
+#include "core/services/allowed_address.h"
+#include "core/services/options_document.h"
+#include "platform/reg_key.h"
+
+namespace service_settings {
+
+const char kServicesKeyPath[] = "SOFTWARE\\QuorSoft\\Quor Setup\\Services";
+
+namespace {
+
+Service configured(const char* name, const char* url, DWORD timeoutMs) {
+  Service service{url, timeoutMs};
+  RegKey key;
+  try {
+    key = HKLM32.open(kServicesKeyPath);
+  } catch (const RegError&) {
+    return service;  // nothing configured
+  }
+  const std::string urlValue = std::string(name) + "URL";
+  const std::string configuredUrl = key.queryString(urlValue, "");
+  if (!configuredUrl.empty()) {
+    QLOG(Info) << "Service " << name << " configured at " << configuredUrl;
+    service.url = configuredUrl;
+  }
+  try {
+    const DWORD configuredTimeout = key.queryDword(std::string(name) + "TimeoutMs");
+    if (configuredTimeout > 0) service.timeoutMs = configuredTimeout;
+  } catch (const RegError&) {
+  }
+  return service;
+}
+
+}  // namespace
+
+Service optionsDocument() {
+  const std::string address = services::optionsDocumentAddress(build_constants::kDownloadHost,
+                                                               build_constants::kProductVersion,
+                                                               build_constants::kFullVersion);
+  return configured("OptionsDocument", address.c_str(), 10000);
+}
+
+DWORD countryLookupTimeoutMs() { return configured("CountryLookup", "", 10000).timeoutMs; }
+
+DWORD bannerTimeoutMs() { return configured("Banner", "", 10000).timeoutMs; }
+
+DWORD statusPingTimeoutMs() { return configured("StatusPing", "", 10000).timeoutMs; }
+
+std::vector<std::string> allowedHosts() {
+  std::string hosts = build_constants::kAllowedHosts;
+  try {
+    const std::string configuredHosts =
+        HKLM32.open(kServicesKeyPath).queryString("AllowedHosts", "");
+    if (!configuredHosts.empty()) {
+      QLOG(Info) << "Allowed hosts configured: " << configuredHosts;
+      hosts = configuredHosts;
+    }
+  } catch (const RegError&) {
+  }
+  return services::parseHostList(hosts);
+}
+
+Service latestVersionDocument() {
+  return configured("LatestVersion", build_constants::kLatestVersionUrl, 30000);
+}
+
+Service connectivityCheck() {
+  return configured("ConnectivityCheck", build_constants::kConnectivityCheckUrl, 5000);
+}
+
+}  // namespace service_settings
