@@ -1,9 +1,13 @@
-"""The harness itself: full exit codes, resources, dialogs under Xvfb."""
+"""The harness itself: full exit codes, resources, dialogs under Xvfb, and
+the package's names."""
 
+import importlib
 import os
+import pkgutil
 import tempfile
 import unittest
 
+import harness
 from harness import LoopbackServer, RunTimedOut, ScenarioTest, TOOLS, parse_log
 
 
@@ -60,6 +64,22 @@ class HarnessTest(ScenarioTest):
             parse_log("INFO: stray\r\n" + good)
         with self.assertRaises(ValueError):
             parse_log(good[:-2])
+
+
+class HarnessPackageTest(unittest.TestCase):
+    """The package itself, without a prefix."""
+
+    def test_the_package_gives_every_public_name_of_its_modules(self):
+        for module in pkgutil.iter_modules(harness.__path__):
+            names = vars(importlib.import_module("harness." + module.name))
+            for name, value in names.items():
+                # Its own names, not the modules and names it imports.
+                own = getattr(value, "__module__", names["__name__"]) == names["__name__"]
+                if name.startswith("_") or not own or isinstance(value, type(harness)):
+                    continue
+                with self.subTest(module=module.name, name=name):
+                    self.assertIs(value, getattr(harness, name, None))
+                    self.assertIn(name, harness.__all__)
 
 
 if __name__ == "__main__":
