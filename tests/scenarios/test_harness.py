@@ -1,5 +1,5 @@
-"""The harness itself: full exit codes, resources, dialogs under Xvfb, and
-the package's names."""
+"""The harness itself: full exit codes, resources, dialogs under Xvfb, the
+recorded requests, and the package's names."""
 
 import importlib
 import os
@@ -8,7 +8,7 @@ import tempfile
 import unittest
 
 import harness
-from harness import LoopbackServer, RunTimedOut, ScenarioTest, TOOLS, parse_log
+from harness import LoopbackServer, Request, RunTimedOut, ScenarioTest, TOOLS, parse_log
 
 
 class HarnessTest(ScenarioTest):
@@ -51,8 +51,11 @@ class HarnessTest(ScenarioTest):
             with self.assertRaises(urllib.error.HTTPError):
                 urllib.request.urlopen(request, timeout=10)
         self.assertEqual([("GET", "/options.xml"), ("POST", "/ping")],
-                         [(r[0], r[1]) for r in server.requests])
-        self.assertEqual(b"<request/>", server.requests[1][3])
+                         [(r.method, r.path) for r in server.requests])
+        self.assertEqual(b"<request/>", server.requests[1].body)
+        self.assertIsInstance(server.requests[1], Request)
+        self.assertEqual("application/x-www-form-urlencoded",
+                         server.requests[1].headers["Content-Type"])
 
     def test_log_parser_refuses_torn_records(self):
         good = "[2015/03/03 14:05:09.012, a.exe (PID: 1, TID: 2), f.cc:3 (g)]\r\n\tINFO: text\r\n"

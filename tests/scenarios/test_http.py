@@ -69,12 +69,12 @@ class HttpClientTest(ScenarioTest):
                     got = self.get(server.url(path), *options)
                     for key, value in expected.items():
                         self.assertEqual(value, got.get(key), got)
-            requested = [(method, path, body) for method, path, _, body in server.requests]
+            requested = [(r.method, r.path, r.body) for r in server.requests]
             self.assertIn(("GET", "/ok?a=1&b=2", b""), requested)
             self.assertIn(("GET", "/", b""), requested)
             self.assertIn(("HEAD", "/ok", b""), requested)
             self.assertIn(("POST", "/ok", b"ping=1"), requested)
-            agents = {headers.get("User-Agent") for _, _, headers, _ in server.requests}
+            agents = {r.headers.get("User-Agent") for r in server.requests}
             self.assertEqual({"quor_installer"}, agents)
         self.assertIn("Cannot get header value (65535, name=X-Missing): ",
                       "\n".join(r.message for r in self.prefix.log_records()))

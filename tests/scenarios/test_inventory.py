@@ -49,8 +49,9 @@ class InventoryTest(ScenarioTest):
             self.assertEqual(0, code, found)
             self.assertEqual(["1.7.0_80-b15/32*", "1.8.0_191-b12/32", "1.8.0_191-b12/64",
                               "9.3.0_16-b04/64*"], found)
-            self.assertEqual("QuorScrub", server.requests[-1][2].get("User-Agent"))
-            self.assertEqual(("GET", "/applet/quorLatestVersion.xml"), server.requests[-1][:2])
+            self.assertEqual("QuorScrub", server.requests[-1].headers.get("User-Agent"))
+            self.assertEqual(("GET", "/applet/quorLatestVersion.xml"),
+                             (server.requests[-1].method, server.requests[-1].path))
 
     def test_a_failed_download_ends_the_classification(self):
         self.prefix.trust_test_ca()

@@ -79,11 +79,11 @@ class RemovalTest(ScenarioTest):
             posts = services.posts()
         self.assertEqual(1, len(posts), services.requests)
         self.assertEqual([("GET", DOCUMENT_PATH)],
-                         [r[:2] for r in services.requests if r[1] == DOCUMENT_PATH])
+                         [(r.method, r.path) for r in services.requests if r.path == DOCUMENT_PATH])
         with open(self.prefix.host_path(SCRIPT + ".journal")) as f:
             journal = f.read().splitlines()
         self.assertEqual("done", journal[-1], journal)
-        document = posts[0][3].decode("utf-8")
+        document = posts[0].body.decode("utf-8")
         # Kept: what the pages were asked to show, and the ping.
         os.makedirs(RECORDS, exist_ok=True)
         name = os.path.join(RECORDS, self.id().split(".")[-1])

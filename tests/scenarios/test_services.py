@@ -41,10 +41,10 @@ class ServicesTest(ScenarioTest):
         """The one ping posted, as its fields; kept under build/win64/metrics."""
         posts = server.posts()
         self.assertEqual(1, len(posts), server.requests)
-        method, url, headers, body = posts[0]
-        self.assertEqual(path, url)
-        self.assertEqual("qupdate", headers.get("User-Agent"))
-        document = body.decode("utf-8")
+        post = posts[0]
+        self.assertEqual(path, post.path)
+        self.assertEqual("qupdate", post.headers.get("User-Agent"))
+        document = post.body.decode("utf-8")
         os.makedirs(METRICS, exist_ok=True)
         with open(os.path.join(METRICS, self.id().split(".")[-1] + ".xml"), "w") as f:
             f.write(document + "\n")
@@ -67,10 +67,10 @@ class ServicesTest(ScenarioTest):
         server = self.online()
         records = self.silent_run()
 
-        methods = [(r[0], r[1]) for r in server.requests]
+        methods = [(r.method, r.path) for r in server.requests]
         self.assertEqual([("GET", "/update/options.xml"), ("HEAD", "/country"),
                           ("GET", "/banners/QuorBanner_en.jpg"), ("POST", "/b/ss,rs123")], methods)
-        self.assertEqual("qucheck", server.requests[1][2].get("User-Agent"))
+        self.assertEqual("qucheck", server.requests[1].headers.get("User-Agent"))
         # The country is kept for the next runs; the banner of the user's
         # language is kept because its digest is the one carried.
         self.assertEqual("DE", self.prefix.reg_query(POLICY_KEY, "Country"))
@@ -137,7 +137,7 @@ class ServicesTest(ScenarioTest):
         # answers three letters, its banner is not the German picture.
         self.assertEqual([("GET", "/update/options.xml"), ("HEAD", "/country-de"),
                           ("GET", "/banners-de/QuorBanner_de.jpg"), ("POST", "/b/de,rsde")],
-                         [(r[0], r[1]) for r in server.requests])
+                         [(r.method, r.path) for r in server.requests])
         failures = [r for r in records if r.function == "GetCountry"]
         self.assertEqual(1, len(failures), records)
         self.assertIn("Invalid country value : 'DEU'", failures[0].message)
@@ -161,7 +161,7 @@ class ServicesTest(ScenarioTest):
         self.prefix.drive("wait=Quor Setup@20", "post=6", "gone@20")  # Yes
         result = self.prefix.finish(process)
         self.assertEqual(0, result.exit_code, self.prefix.log_text())
-        self.assertNotIn("HEAD", [r[0] for r in server.requests])
+        self.assertNotIn("HEAD", [r.method for r in server.requests])
 
         values = dict(self.ping(server))
         self.assertEqual(";qpk|-20~64bit", values["products"])
@@ -205,7 +205,7 @@ class ServicesTest(ScenarioTest):
         for name in ("CountryLookup", "Banner", "StatusPing"):
             self.prefix.reg_add(SERVICES_KEY, name + "TimeoutMs", "3000", "REG_DWORD", view=32)
         records = self.silent_run()
-        self.assertEqual(["GET", "HEAD", "GET", "POST"], [r[0] for r in server.requests[1:]])
+        self.assertEqual(["GET", "HEAD", "GET", "POST"], [r.method for r in server.requests[1:]])
         for function in ("GetCountry", "SendHeadRequest"):
             self.assertEqual(1, sum(r.function == function and r.level == "ERROR"
                                     for r in records), function)

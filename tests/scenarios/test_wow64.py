@@ -128,7 +128,7 @@ class Wow64Test(ScenarioTest):
         self.assertEqual(0, result.exit_code, self.prefix.log_text())
         self.assertEqual([("GET", MakerServices.OPTIONS), ("HEAD", "/country"),
                           ("GET", "/banners/QuorBanner_en.jpg")],
-                         [r[:2] for r in services.requests])
+                         [(r.method, r.path) for r in services.requests])
         # The policy values of a 32-bit process are in the 32-bit view.
         self.assertEqual("DE", self.prefix.reg_query(POLICY_KEY, "Country", view=32))
         self.assertIsNone(self.prefix.reg_query(POLICY_KEY, "Country", view=64))

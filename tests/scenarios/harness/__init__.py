@@ -22,7 +22,7 @@ from .data import LATEST_VERSIONS
 from .log import LogRecord, parse_log
 from .prefix import Prefix, Result, RunTimedOut, screenshot, windows_path
 from .scenario import ScenarioTest
-from .servers import Answer, LoopbackServer, ScriptedServer
+from .servers import Answer, LoopbackServer, Request, ScriptedServer
 from .services import BANNERS, SERVICES_KEY, MakerServices, banner_picture, ping_fields
 
 __all__ = [
@@ -41,7 +41,7 @@ __all__ = [
     # scenario
     "ScenarioTest",
     # servers
-    "Answer", "LoopbackServer", "ScriptedServer",
+    "Answer", "LoopbackServer", "Request", "ScriptedServer",
     # services
     "BANNERS", "SERVICES_KEY", "MakerServices", "banner_picture", "ping_fields",
 ]

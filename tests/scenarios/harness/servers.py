@@ -1,10 +1,21 @@
 """Scripted HTTP and HTTPS servers on 127.0.0.1 that record every request."""
 
+import dataclasses
 import http.server
 import random
 import threading
 
 from .certificates import test_certificates
+
+
+@dataclasses.dataclass(frozen=True)
+class Request:
+    """One request as a server received it: PATH with its query, HEADERS as
+    a dict, BODY as bytes (empty without Content-Length)."""
+    method: str
+    path: str
+    headers: dict
+    body: bytes
 
 
 class Answer:
@@ -22,9 +33,10 @@ class Answer:
 
 class ScriptedServer:
     """An HTTPS (or, with tls=False, HTTP) server on 127.0.0.1 that answers
-    from a table of Answers by path (404 for others) and records requests.
-    Its addresses name "localhost", which its certificate is for; a prefix
-    trusts it after prefix.trust_test_ca()."""
+    from a table of Answers by path (404 for others) and records each
+    request as a Request in `requests`. Its addresses name "localhost",
+    which its certificate is for; a prefix trusts it after
+    prefix.trust_test_ca()."""
 
     def __init__(self, answers=None, tls=True, four_digit_port=False):
         self.answers = dict(answers or {})
@@ -40,7 +52,7 @@ class ScriptedServer:
                 length = int(self.headers.get("Content-Length") or 0)
                 body = self.rfile.read(length) if length else b""
                 path = self.path.split("?")[0]
-                server.requests.append((self.command, self.path, dict(self.headers), body))
+                server.requests.append(Request(self.command, self.path, dict(self.headers), body))
                 answer = server.answers.get(path) or server.answers.get(self.path) or Answer(404)
                 if answer.hang:
                     server.stopping.wait(300)

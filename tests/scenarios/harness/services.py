@@ -74,4 +74,4 @@ class MakerServices(ScriptedServer):
             prefix.reg_add(SERVICES_KEY, "OptionsDocumentURL", self.url(self.OPTIONS), view=32)
 
     def posts(self):
-        return [r for r in self.requests if r[0] == "POST"]
+        return [r for r in self.requests if r.method == "POST"]
