@@ -17,10 +17,10 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tools", "lib"))
 sys.path.insert(0, os.path.join(ROOT, "tests", "scenarios"))
 from pe_image import PeImage  # noqa: E402
-from harness import BUILD_DIR, Prefix  # noqa: E402
+from harness import BUILD_DIR, PACKAGES, PRODUCT_RECORD_KEY, TEST_PACKAGES, Prefix  # noqa: E402
 
-PRODUCT = os.path.join(BUILD_DIR, "tests", "packages", "msirun.msi")
-UPDATER = os.path.join(BUILD_DIR, "resources", "packages", "updater.msi")
+PRODUCT = os.path.join(TEST_PACKAGES, "msirun.msi")
+UPDATER = os.path.join(PACKAGES, "updater.msi")
 
 
 class ReleaseTest(unittest.TestCase):
@@ -103,7 +103,7 @@ class ReleaseTest(unittest.TestCase):
             # What the given package installs, not the product stand-in.
             self.assertTrue(os.path.exists(prefix.host_path(
                 "C:\\Program Files\\QuorMsiRunTest\\readme.txt")))
-            self.assertFalse(prefix.reg_key_exists("HKLM\\SOFTWARE\\QuorTestDouble\\Product"))
+            self.assertFalse(prefix.reg_key_exists(PRODUCT_RECORD_KEY))
         finally:
             prefix.remove()
 

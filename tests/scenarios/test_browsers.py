@@ -15,9 +15,8 @@ import shutil
 import time
 import unittest
 
-from harness import ScenarioTest, TOOLS
+from harness import PRODUCT_KEY, TOOLS, VERIFY_PAGE_URL, ScenarioTest
 
-VERIFY = "http://www.quorsoft.example/verify9/?src=install"
 BROWSEROPS = os.path.join(TOOLS, "browserops.exe")
 
 IE = "C:\\Browsers\\IE\\iexplore.exe"
@@ -40,8 +39,6 @@ HTML_ASSOCIATION = """
 [HKEY_LOCAL_MACHINE\\Software\\Classes\\QuorTestHTML\\shell\\open\\command]
 @="\\"C:\\\\Browsers\\\\Default\\\\browser.exe\\" \\"%1\\""
 """
-PRODUCT_KEY_32 = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\QuorSoft"
-PRODUCT_KEY_64 = "HKEY_LOCAL_MACHINE\\SOFTWARE\\QuorSoft"
 
 
 class BrowserScenario(ScenarioTest):
@@ -181,15 +178,15 @@ class RestartTest(BrowserScenario):
         self.install_browser(FIREFOX)
         self.prefix.reg_import(IE_REGISTRATION + FIREFOX_REGISTRATION)
 
-    def requests(self, key=PRODUCT_KEY_32, ie=None, firefox=None):
-        text = "[%s]\n" % key
+    def requests(self, view=32, ie=None, firefox=None):
+        text = "[%s]\n" % PRODUCT_KEY.reg_file(view)
         for name, data in (("IERESTART", ie), ("FIREFOXRESTART", firefox)):
             if data is not None:
                 text += '"%s"=%s\n' % (name, data)
         self.prefix.reg_import(text)
 
     def request_left(self, name, view=32):
-        return self.prefix.reg_query("HKLM\\SOFTWARE\\QuorSoft", name, view=view) is not None
+        return self.prefix.reg_query(PRODUCT_KEY, name, view=view) is not None
 
     def test_no_request_closes_and_starts_nothing(self):
         process, _ = self.run_browser(FIREFOX)
@@ -206,7 +203,7 @@ class RestartTest(BrowserScenario):
         self.requests(ie='"1"')
         self.assertEqual(1, self.ops("--as-32-bit", "restart"))
         self.assertFalse(self.request_left("IERESTART"))
-        self.assertEqual('"%s"' % VERIFY, self.wait_for_starts(IE)[0]["args"])
+        self.assertEqual('"%s"' % VERIFY_PAGE_URL, self.wait_for_starts(IE)[0]["args"])
         self.assertEqual([], self.starts(FIREFOX))
         for line in ("The IE browser will be closed", "The IE browser will be restarted", "Restart IE"):
             self.assertIn(line, self.messages())
@@ -226,8 +223,8 @@ class RestartTest(BrowserScenario):
         self.assertFalse(self.request_left("FIREFOXRESTART"))
         firefox_starts = self.wait_for_starts(FIREFOX, 2)
         ie_starts = self.wait_for_starts(IE, 2)
-        self.assertEqual("-new-window \"%s\"" % VERIFY, firefox_starts[1]["args"])
-        self.assertEqual('"%s"' % VERIFY, ie_starts[1]["args"])
+        self.assertEqual("-new-window \"%s\"" % VERIFY_PAGE_URL, firefox_starts[1]["args"])
+        self.assertEqual('"%s"' % VERIFY_PAGE_URL, ie_starts[1]["args"])
         self.assertNotIn(firefox_starts[1]["pid"], (ie_pid, firefox_pid))
         order = [m for m in self.messages() if m in (
             "The IE browser will be closed", "The Firefox browser will be closed",
@@ -245,7 +242,7 @@ class RestartTest(BrowserScenario):
         self.assertFalse(self.request_left("FIREFOXRESTART", view=32))
         self.assertIsNone(process.poll())
         self.assertEqual([], self.desktop_starts_in_log())
-        self.requests(key=PRODUCT_KEY_64, ie='"1"')
+        self.requests(view=64, ie='"1"')
         self.assertEqual(0, self.ops("restart"))
         self.assertFalse(self.request_left("IERESTART", view=64))
         self.end(process)
@@ -289,7 +286,7 @@ class LaunchByNameTest(BrowserScenario):
         self.assertIn("LaunchChrome(): Failed to find Chrome.exe path: 2", self.messages())
         self.prefix.reg_import(CHROME_REGISTRATION)
         self.assertEqual(1, self.ops("chrome"))
-        self.assertEqual('-new-window "%s"' % VERIFY, self.wait_for_starts(CHROME)[0]["args"])
+        self.assertEqual('-new-window "%s"' % VERIFY_PAGE_URL, self.wait_for_starts(CHROME)[0]["args"])
         self.assertEqual(1, len(self.desktop_starts_in_log()))
 
     def test_internet_explorer_needs_its_program_value(self):
@@ -303,7 +300,7 @@ class LaunchByNameTest(BrowserScenario):
         self.assertEqual([], self.desktop_starts_in_log())
         self.prefix.reg_import(IE_REGISTRATION)
         self.assertEqual(0, self.ops("ie"))
-        self.assertEqual('"%s"' % VERIFY, self.wait_for_starts(IE)[0]["args"])
+        self.assertEqual('"%s"' % VERIFY_PAGE_URL, self.wait_for_starts(IE)[0]["args"])
 
 
 class DefaultBrowserTest(BrowserScenario):

@@ -15,10 +15,10 @@ package."""
 import os
 import unittest
 
-from harness import (BUILD_DIR, PACKAGES, PACKAGES32, PRODUCT_PACKAGE_ID, TOOLS, Answer,
+from harness import (BUILD_DIR, DEPLOY_KEY, PACKAGES, PACKAGES32, PRODUCT_DIR, PRODUCT_KEY,
+                     PRODUCT_PACKAGE_ID, SERVICES_KEY, TOOLS, VERIFY_PAGE_URL, Answer,
                      ScriptedServer)
-from test_browsers import (DEFAULT, HTML_ASSOCIATION, IE, IE_REGISTRATION, PRODUCT_KEY_32, VERIFY,
-                           BrowserScenario)
+from test_browsers import DEFAULT, HTML_ASSOCIATION, IE, IE_REGISTRATION, BrowserScenario
 
 WELCOME = "Quor Setup - Welcome"
 COMPLETE = "Quor Setup - Complete"
@@ -26,10 +26,8 @@ INCOMPLETE = "Quor Setup - Incomplete"
 PLUGIN = "Quor Setup - Browser Plug-in Disabled"
 RESTORE = "Quor Setup - Restore Security Prompts"
 RESTART = "Quor Setup - Restart Browser"
-DEPLOY_KEY = r"HKLM\SOFTWARE\QuorTestDouble\Deploy"
-REQUESTS = r"C:\Program Files\Quor\qpk-9.3.0_17\bin\deploy.dll.requests"
+REQUESTS = PRODUCT_DIR + "\\bin\\deploy.dll.requests"
 SCREENS = os.path.join(BUILD_DIR, "screenshots")
-SERVICES_KEY = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\QuorSoft\\Quor Setup\\Services"
 SCRIPTED = os.path.join(TOOLS, "quor-setup-scripted.exe")
 
 
@@ -64,7 +62,8 @@ class CompletionTest(BrowserScenario):
         entered."""
         self.prefix.trust_test_ca()
         server = ScriptedServer({"/": Answer(200)})
-        self.prefix.reg_import('[%s]\n"ConnectivityCheckURL"="%s"\n' % (SERVICES_KEY, server.url("/")))
+        self.prefix.reg_import('[%s]\n"ConnectivityCheckURL"="%s"\n'
+                               % (SERVICES_KEY.reg_file(view=32), server.url("/")))
         return server
 
     def page(self, title):
@@ -131,7 +130,7 @@ class CompletionTest(BrowserScenario):
         self.assertLogMessage("Failed to load Deploy library")
 
     def test_restart_declined_removes_the_requests(self):
-        self.prefix.reg_add(r"HKLM\SOFTWARE\QuorSoft", "IERESTART", "1")
+        self.prefix.reg_add(PRODUCT_KEY, "IERESTART", "1")
         process = self.install()
         listed = self.page(COMPLETE)
         self.assertIn("checked=1", listed[3044])
@@ -139,7 +138,7 @@ class CompletionTest(BrowserScenario):
         lines = self.prefix.drive("wait=%s@20" % RESTART, "text=65535", "post=2", "gone@20")
         self.assertIn("Restart browser to complete installation.", lines[1])
         self.assertEqual(0, self.prefix.finish(process).exit_code)
-        self.assertIsNone(self.prefix.reg_query(r"HKLM\SOFTWARE\QuorSoft", "IERESTART"))
+        self.assertIsNone(self.prefix.reg_query(PRODUCT_KEY, "IERESTART"))
 
     def test_verification_page_opens_in_the_default_browser(self):
         # The completion page alone (the test switch), on a machine that
@@ -152,7 +151,7 @@ class CompletionTest(BrowserScenario):
             self.assertIn("visible=1", listed[3039])
             self.prefix.drive("wait=" + COMPLETE, "post=2", "gone@20")
             self.assertEqual(0, self.prefix.finish(process).exit_code)
-        self.assertEqual('"%s"' % VERIFY, self.wait_for_starts(DEFAULT)[0]["args"])
+        self.assertEqual('"%s"' % VERIFY_PAGE_URL, self.wait_for_starts(DEFAULT)[0]["args"])
         self.assertLogMessage("Verify page will be displayed, so show text")
 
     def test_32_bit_installation_opens_the_verification_page_in_the_default_browser(self):
@@ -166,7 +165,7 @@ class CompletionTest(BrowserScenario):
             self.assertIn("visible=0", listed[3044])
             self.prefix.drive("wait=" + COMPLETE, "post=2", "gone@20")
             self.assertEqual(0, self.prefix.finish(process).exit_code)
-        self.assertEqual('"%s"' % VERIFY, self.wait_for_starts(DEFAULT)[0]["args"])
+        self.assertEqual('"%s"' % VERIFY_PAGE_URL, self.wait_for_starts(DEFAULT)[0]["args"])
         messages = [r.message for r in self.prefix.log_records()]
         self.assertIn("Verify page will be displayed, so show text", messages)
         self.assertNotIn("The installer is 64 bit, set bShowVerifyPage = FALSE", messages)
@@ -176,7 +175,7 @@ class CompletionTest(BrowserScenario):
         self.prefix.reg_import(IE_REGISTRATION + IE_REGISTRATION.replace(
             "HKEY_LOCAL_MACHINE\\SOFTWARE\\", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\"))
         browser, _ = self.run_browser(IE)
-        self.prefix.reg_import('[%s]\n"IERESTART"="1"\n' % PRODUCT_KEY_32)
+        self.prefix.reg_import('[%s]\n"IERESTART"="1"\n' % PRODUCT_KEY.reg_file(view=32))
         process = self.install_as_32_bit()
         listed = self.page(COMPLETE)
         self.assertIn("checked=1", listed[3044])  # the restart offered, ticked
@@ -186,8 +185,8 @@ class CompletionTest(BrowserScenario):
         self.assertEqual(0, self.prefix.finish(process).exit_code)
         # Closed when asked, and started again on the verification page.
         self.assertEqual(0, self.prefix.finish(browser, timeout=60).exit_code)
-        self.assertEqual('"%s"' % VERIFY, self.wait_for_starts(IE, 2)[1]["args"])
-        self.assertIsNone(self.prefix.reg_query(r"HKLM\SOFTWARE\QuorSoft", "IERESTART", view=32))
+        self.assertEqual('"%s"' % VERIFY_PAGE_URL, self.wait_for_starts(IE, 2)[1]["args"])
+        self.assertIsNone(self.prefix.reg_query(PRODUCT_KEY, "IERESTART", view=32))
         messages = self.messages()
         for line in ("The installer will restart browser", "The IE browser will be closed",
                      "The IE browser will be restarted"):

@@ -9,7 +9,7 @@ up to "MSI command line: ..." and the -80 exits of configuration errors.
 import os
 import unittest
 
-from harness import BUILD_DIR, ScenarioTest
+from harness import BUILD_DIR, PRODUCT_RECORD_KEY, ScenarioTest
 
 EXIT_CONFIG_ERROR = -80
 RUNTIME = "C:\\ProgramData\\Varkol\\Quor\\quor.settings.cfg"
@@ -189,10 +189,9 @@ class ConfigurationTest(ScenarioTest):
         self.assertNotEqual(EXIT_CONFIG_ERROR, code)
         self.assertEqual('ADDLOCAL="ALL REBOOT=Force INSTALLDIR=C:\\Evil"', self.msi_command_line(messages))
         self.assertFalse(os.path.exists(self.prefix.host_path("C:\\Evil")))
-        record = "HKLM\\SOFTWARE\\QuorTestDouble\\Product"
-        if self.prefix.reg_query(record, "Installed"):
-            self.assertNotEqual("Force", self.prefix.reg_query(record, "REBOOT"))
-            self.assertNotIn("Evil", self.prefix.reg_query(record, "INSTALLDIR"))
+        if self.prefix.reg_query(PRODUCT_RECORD_KEY, "Installed"):
+            self.assertNotEqual("Force", self.prefix.reg_query(PRODUCT_RECORD_KEY, "REBOOT"))
+            self.assertNotIn("Evil", self.prefix.reg_query(PRODUCT_RECORD_KEY, "INSTALLDIR"))
         # A quiet switch has no room for properties.
         code, messages = self.run_launcher("/s", "/qn REBOOT=Force")
         self.assertConfigError(code, messages, switch_errors('"/qn REBOOT=Force";'))

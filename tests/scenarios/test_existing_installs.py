@@ -9,13 +9,12 @@ product family installed marks the run as a family upgrade."""
 import os
 import unittest
 
-from harness import BUILD_DIR, PACKAGES, ScenarioTest, windows_path
+from harness import (BUILD_NUMBER, NEWER_BUILD_NUMBER, NEWER_BUILD_PACKAGE, OLDER_BUILD_NUMBER,
+                     OLDER_BUILD_PACKAGE, PACKAGES, PRODUCT_CODE, PRODUCT_VERSION, RUNTIME_KEY,
+                     TEST_PACKAGES, UNINSTALL_KEY, ScenarioTest, windows_path)
 
-VERSION = "9.3.0_17"
-PRODUCT_CODE = "{7E3B91C5-62AD-4F08-9B1E-3A86493017F0}"  # this version, 64-bit
-RUNTIME_KEY = r"HKLM\SOFTWARE\QuorSoft\Quor Runtime Environment" + "\\" + VERSION
-UNINSTALL_KEY = r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall" + "\\" + PRODUCT_CODE
-TEST_PACKAGES = os.path.join(BUILD_DIR, "tests", "packages")
+# This version's registration by the installer (64-bit).
+REGISTRATION_KEY = UNINSTALL_KEY.subkey(PRODUCT_CODE)
 MSIEXEC = "C:\\windows\\system32\\msiexec.exe"
 UNINSTALL_LINE = 'Executor.exec(): "%s" /x %s /qn' % (MSIEXEC, PRODUCT_CODE)
 
@@ -40,7 +39,7 @@ class ExistingInstallTest(ScenarioTest):
             return None
         return (self.prefix.reg_query(RUNTIME_KEY, "BuildNumber"),
                 self.prefix.reg_query(RUNTIME_KEY + r"\MSI", "MODE"),
-                self.prefix.reg_key_exists(UNINSTALL_KEY))
+                self.prefix.reg_key_exists(REGISTRATION_KEY))
 
     def answer_box(self, process, caption):
         """Reads the text of the launcher's box, presses its one button, and
@@ -55,30 +54,31 @@ class ExistingInstallTest(ScenarioTest):
         # name, package installed before, its properties, launcher arguments,
         # the box an interactive run shows (caption, text), exit code,
         # uninstalled through msiexec, what is installed afterwards, log lines.
-        same_build = ("21", "", True)
+        this, older, newer = str(BUILD_NUMBER), str(OLDER_BUILD_NUMBER), str(NEWER_BUILD_NUMBER)
+        same_build = (this, "", True)
         cases = [
             ("same build", "product.msi", [], ["/s"], None, 0, True, same_build,
-             ["QPK with same version 9.3.0_17 exists on the system",
-              "Existing build: 21 is same/older than current build: 21"]),
-            ("older build", "product-build20.msi", [], ["/s"], None, 0, True, same_build,
-             ["Existing build: 20 is same/older than current build: 21"]),
-            ("newer build, silent", "product-build22.msi", [], ["/s"], None, 0, False,
-             ("22", "", True),
-             ["Existing build: 22 is newer than current build: 21",
+             ["QPK with same version %s exists on the system" % PRODUCT_VERSION,
+              "Existing build: %s is same/older than current build: %s" % (this, this)]),
+            ("older build", OLDER_BUILD_PACKAGE, [], ["/s"], None, 0, True, same_build,
+             ["Existing build: %s is same/older than current build: %s" % (older, this)]),
+            ("newer build, silent", NEWER_BUILD_PACKAGE, [], ["/s"], None, 0, False,
+             (newer, "", True),
+             ["Existing build: %s is newer than current build: %s" % (newer, this),
               "A newer QPK  build already exists. Exit install"]),
-            ("newer build, interactive", "product-build22.msi", [], [],
-             (NEWER_CAPTION, NEWER_TEXT), 0, False, ("22", "", True),
+            ("newer build, interactive", NEWER_BUILD_PACKAGE, [], [],
+             (NEWER_CAPTION, NEWER_TEXT), 0, False, (newer, "", True),
              ["A newer QPK  build already exists. Exit install"]),
             ("unreadable build", "product-nobuild.msi", [], ["/s"], None, 0, False,
              (None, "", True),
              ["QuorKey.QueryValue(BuildNumber, Value); failed: 2",
               "A newer QPK  build already exists. Exit install"]),
             ("static installed, silent run not static", "product.msi", ["STATIC=1"], ["/s"], None,
-             -1, False, ("21", "S", True), []),
+             -1, False, (this, "S", True), []),
             ("static installed, interactive run not static", "product.msi", ["STATIC=1"], [],
-             (REFUSED_CAPTION, REFUSED_TEXT), 0, False, ("21", "S", True), []),
+             (REFUSED_CAPTION, REFUSED_TEXT), 0, False, (this, "S", True), []),
             ("static installed, static run", "product.msi", ["STATIC=1"], ["/s", "STATIC=1"], None,
-             0, True, ("21", "S", True), []),
+             0, True, (this, "S", True), []),
         ]
         for (name, package, properties, args, box, code, uninstalled, after, logged) in cases:
             with self.subTest(name):
@@ -101,14 +101,13 @@ class ExistingInstallTest(ScenarioTest):
                     self.assertNotIn("Wrapper: Execute MSI ...", messages)
 
     def test_version_registered_without_the_installer_is_installed_over(self):
-        self.prefix.reg_import('[HKEY_LOCAL_MACHINE\\SOFTWARE\\QuorSoft\\Quor Runtime Environment\\%s]\n'
-                               '"BuildNumber"="21"\n' % VERSION)
+        self.prefix.reg_import('[%s]\n"BuildNumber"="%d"\n' % (RUNTIME_KEY.reg_file(), BUILD_NUMBER))
         result = self.prefix.run(self.prefix.copy_launcher(), ["/s"])
         self.assertEqual(0, result.exit_code, self.prefix.log_text())
         messages = [r.message for r in self.prefix.log_records()]
         self.assertTrue(any(m.startswith("GUID not found" + PRODUCT_CODE + ":") for m in messages), messages)
         self.assertNotIn(UNINSTALL_LINE, messages)
-        self.assertEqual(("21", "", True), self.installed())
+        self.assertEqual((str(BUILD_NUMBER), "", True), self.installed())
 
     def test_older_family_installed_is_a_family_upgrade(self):
         # A 32-bit runtime of an older family is not the 64-bit launcher's.
@@ -127,7 +126,7 @@ class ExistingInstallTest(ScenarioTest):
         messages = [r.message for r in self.prefix.log_records()]
         self.assertIn("This is a Family Upgrade install", messages)
         self.assertIn("Upgrade install and Security level >2, show the Med->High Security text", messages)
-        self.assertEqual(("21", "", True), self.installed())
+        self.assertEqual((str(BUILD_NUMBER), "", True), self.installed())
 
 
 if __name__ == "__main__":

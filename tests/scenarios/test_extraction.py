@@ -11,13 +11,13 @@ import shutil
 import time
 import unittest
 
-from harness import BUILD_DIR, PACKAGES, TOOLS, ScenarioTest
+from harness import (EXTRACTED_PACKAGE, FAMILY_NUMBER, LOCAL_APP_DATA_LOW, MSIRUN_RECORD_KEY,
+                     PACKAGES, PRODUCT_RECORD_KEY, TEST_PACKAGES, TOOLS, USER_SHELL_FOLDERS_KEY,
+                     WORKING_FOLDER_X64, ScenarioTest)
 
-VERSION = "9.3.0_17"  # the build's product version (cmake/BuildConstants.cmake)
-FAMILY = "3"
-PACKAGE = "qpk%s.msi" % VERSION
+FAMILY = str(FAMILY_NUMBER)
 # The 64-bit launcher runs as a 64-bit process: its working folder ends in _x64.
-WORKING_FOLDER = ["Mox", "Quor", "qpk%s_x64" % VERSION]
+WORKING_PATH = ["Mox", "Quor", WORKING_FOLDER_X64]
 # Mox and Quor hold the install flag too, which refuses the same faults of
 # theirs before the package is written. A launcher started by the development
 # kit's installer takes no flag: its extraction meets the folders itself.
@@ -47,14 +47,14 @@ class ExtractionTest(ScenarioTest):
         return os.path.join(self.prefix.user_dir(), "AppData", "LocalLow")
 
     def working_folder(self):
-        return os.path.join(self.user_data_dir(), *WORKING_FOLDER)
+        return os.path.join(self.user_data_dir(), *WORKING_PATH)
 
     def package_path(self):
-        return os.path.join(self.working_folder(), PACKAGE)
+        return os.path.join(self.working_folder(), EXTRACTED_PACKAGE)
 
     def package_windows_path(self):
         return "C:\\users\\%s\\AppData\\LocalLow\\%s\\%s" % (
-            os.path.basename(self.prefix.user_dir()), "\\".join(WORKING_FOLDER), PACKAGE)
+            os.path.basename(self.prefix.user_dir()), "\\".join(WORKING_PATH), EXTRACTED_PACKAGE)
 
     def base_image(self, cache):
         return os.path.join(self.prefix.drive_c, "ProgramData", "Varkol", "Quor", cache, "baseimage" + FAMILY)
@@ -224,7 +224,7 @@ class ExtractionTest(ScenarioTest):
         # package, renames a folder of its path and puts another package at
         # the same path. The folders are held too: every rename is refused.
         foreign = os.path.join(self.prefix.drive_c, "foreign.msi")
-        shutil.copyfile(os.path.join(BUILD_DIR, "tests", "packages", "msirun.msi"), foreign)
+        shutil.copyfile(os.path.join(TEST_PACKAGES, "msirun.msi"), foreign)
         for attempt in range(3):
             with self.subTest(attempt=attempt):
                 swapper = self.prefix.start(os.path.join(TOOLS, "swapfolder.exe"),
@@ -234,10 +234,9 @@ class ExtractionTest(ScenarioTest):
                 self.assertIn(result.exit_code, (0, 1392), (result, swapped.stdout))
                 self.assertEqual(2, swapped.exit_code, swapped.stdout)  # every rename refused
                 self.assertIn("refused", swapped.stdout)
-                self.assertFalse(self.prefix.reg_key_exists("HKLM\\SOFTWARE\\QuorTestDouble\\MsiRun"))
+                self.assertFalse(self.prefix.reg_key_exists(MSIRUN_RECORD_KEY))
                 if result.exit_code == 0:
-                    self.assertTrue(self.prefix.reg_query("HKLM\\SOFTWARE\\QuorTestDouble\\Product",
-                                                          "Installed"))
+                    self.assertTrue(self.prefix.reg_query(PRODUCT_RECORD_KEY, "Installed"))
 
     def test_a_link_at_the_package_path_is_replaced_not_written_through(self):
         target = os.path.join(self.prefix.drive_c, "windows", "precious.dll")
@@ -274,12 +273,11 @@ class ExtractionTest(ScenarioTest):
         # The folder fits the path limit; the package path below it does not.
         name = "L" * 240
         os.makedirs(os.path.join(self.prefix.drive_c, name))
-        self.prefix.reg_add("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
-                            "{A520A1A4-1780-4FF6-BD18-167343C5AF16}", "C:\\" + name, "REG_EXPAND_SZ")
+        self.prefix.reg_add(USER_SHELL_FOLDERS_KEY, LOCAL_APP_DATA_LOW, "C:\\" + name, "REG_EXPAND_SZ")
         text, result = self.run_and_answer_error_box(WITHOUT_FLAG)
         self.assertEqual(206, result.exit_code)
         self.assertBoxLogged(text, "Installer : Wrapper.CreateFile ", 206)
-        path = "C:\\%s\\%s\\%s" % (name, "\\".join(WORKING_FOLDER), PACKAGE)
+        path = "C:\\%s\\%s\\%s" % (name, "\\".join(WORKING_PATH), EXTRACTED_PACKAGE)
         messages = [r.message for r in self.prefix.log_records()]
         self.assertIn("The package path is too long (%d characters, at most 259): %s" % (len(path), path),
                       messages)
@@ -291,20 +289,20 @@ class ExtractionTest(ScenarioTest):
         # send the elevated installation's package somewhere else.
         elsewhere = os.path.join(self.prefix.drive_c, "elsewhere")
         mox = os.path.join(self.user_data_dir(), "Mox")
-        for depth in range(1, len(WORKING_FOLDER) + 1):
-            with self.subTest(link=WORKING_FOLDER[depth - 1]):
+        for depth in range(1, len(WORKING_PATH) + 1):
+            with self.subTest(link=WORKING_PATH[depth - 1]):
                 for path in (mox, elsewhere, self.prefix.log_path()):
                     remove(path)
                 os.makedirs(elsewhere)
-                parent = os.path.join(self.user_data_dir(), *WORKING_FOLDER[:depth - 1])
+                parent = os.path.join(self.user_data_dir(), *WORKING_PATH[:depth - 1])
                 os.makedirs(parent, exist_ok=True)
-                os.symlink(elsewhere, os.path.join(parent, WORKING_FOLDER[depth - 1]))
+                os.symlink(elsewhere, os.path.join(parent, WORKING_PATH[depth - 1]))
 
                 text, result = self.run_and_answer_error_box(WITHOUT_FLAG)
                 self.assertEqual(1392, result.exit_code)
                 self.assertBoxLogged(text, "Installer : Wrapper.CheckPath ", 1392)
                 written = [f for _, _, files in os.walk(elsewhere) for f in files]
-                self.assertNotIn(PACKAGE, written)
+                self.assertNotIn(EXTRACTED_PACKAGE, written)
 
 
 if __name__ == "__main__":

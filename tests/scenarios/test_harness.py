@@ -1,14 +1,16 @@
 """The harness itself: full exit codes, resources, dialogs under Xvfb, the
-recorded requests, and the package's names."""
+recorded requests, and the package's names and registry key forms."""
 
 import importlib
 import os
 import pkgutil
 import tempfile
 import unittest
+import xml.etree.ElementTree as ET
 
 import harness
-from harness import LoopbackServer, Request, RunTimedOut, ScenarioTest, TOOLS, parse_log
+from harness import (PRODUCT_VERSION, SERVICES_KEY, LoopbackServer, Request, RunTimedOut,
+                     ScenarioTest, TOOLS, parse_log)
 
 
 class HarnessTest(ScenarioTest):
@@ -83,6 +85,40 @@ class HarnessPackageTest(unittest.TestCase):
                 with self.subTest(module=module.name, name=name):
                     self.assertIs(value, getattr(harness, name, None))
                     self.assertIn(name, harness.__all__)
+
+    def test_a_key_has_its_reg_exe_and_its_reg_file_forms(self):
+        self.assertEqual("HKLM\\SOFTWARE\\QuorSoft\\Quor Setup\\Services", SERVICES_KEY)
+        self.assertEqual("HKEY_LOCAL_MACHINE\\SOFTWARE\\QuorSoft\\Quor Setup\\Services",
+                         SERVICES_KEY.reg_file())
+        self.assertEqual("HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\QuorSoft\\Quor Setup\\Services",
+                         SERVICES_KEY.reg_file(view=32))
+        self.assertEqual("SOFTWARE\\QuorSoft\\Quor Setup\\Services", SERVICES_KEY.path)
+        runtime = harness.RUNTIMES_KEY.subkey(PRODUCT_VERSION)
+        self.assertEqual(harness.RUNTIME_KEY, runtime)
+        self.assertEqual("HKLM\\SOFTWARE\\QuorSoft\\Quor Runtime Environment\\" + PRODUCT_VERSION,
+                         runtime)
+        with self.assertRaises(ValueError):
+            harness.Key("SOFTWARE\\QuorSoft")
+        with self.assertRaises(ValueError):
+            harness.Key("HKLM\\SYSTEM\\CurrentControlSet").reg_file(view=32)
+
+    def test_the_latest_version_of_this_builds_family_is_newer_than_the_build(self):
+        root = ET.fromstring(harness.LATEST_VERSIONS)
+        families = root.findall("family[@id='%s']" % harness.VERSION_WITHOUT_UPDATE)
+        self.assertEqual(1, len(families))
+        family = families[0]
+
+        def update(version):
+            numbers, number = version.split("_")
+            self.assertEqual(harness.VERSION_WITHOUT_UPDATE, numbers)
+            return int(number)
+
+        latest = update(family.findtext("latestVersion"))
+        self.assertEqual(latest, update(family.findtext("baselineVersion")))
+        self.assertEqual(latest, update(family.findtext("ranges/range/maxVersion")))
+        self.assertEqual(1, update(family.findtext("ranges/range/minVersion")))
+        self.assertLess(update(harness.OLDER_UPDATE_VERSION), update(PRODUCT_VERSION))
+        self.assertLess(update(PRODUCT_VERSION), latest)
 
 
 if __name__ == "__main__":

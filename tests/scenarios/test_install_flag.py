@@ -8,13 +8,9 @@ path. The flag's folders are refused when they are links."""
 import os
 import unittest
 
-from harness import ScenarioTest
+from harness import (BUILD_NUMBER, FULL_VERSION, PRODUCT_CODE, PRODUCT_DIR, PRODUCT_RECORD_KEY,
+                     PRODUCT_VERSION, RUNTIME_KEY, ScenarioTest)
 
-VERSION = "9.3.0_17"
-PRODUCT_CODE = "{7E3B91C5-62AD-4F08-9B1E-3A86493017F0}"
-RUNTIME_KEY = r"HKLM\SOFTWARE\QuorSoft\Quor Runtime Environment" + "\\" + VERSION
-RECORD_KEY = r"HKLM\SOFTWARE\QuorTestDouble\Product"
-PRODUCT_DIR = r"C:\Program Files\Quor\qpk-9.3.0_17"
 IN_PROGRESS = ("Another Quor installation is in progress. You must complete that installation "
                "before you can run this installer.")
 IN_PROGRESS_CAPTION = "Quor Install in Progress"
@@ -32,8 +28,8 @@ class InstallFlagTest(ScenarioTest):
             os.path.basename(self.prefix.user_dir()))
 
     def assertProductComplete(self):
-        self.assertEqual("21", self.prefix.reg_query(RUNTIME_KEY, "BuildNumber"))
-        self.assertEqual("9.3.0_17-b21", self.prefix.reg_query(RECORD_KEY, "Installed"))
+        self.assertEqual(str(BUILD_NUMBER), self.prefix.reg_query(RUNTIME_KEY, "BuildNumber"))
+        self.assertEqual(FULL_VERSION, self.prefix.reg_query(PRODUCT_RECORD_KEY, "Installed"))
         for name in (r"\release", r"\bin\readme.txt"):
             self.assertTrue(os.path.isfile(self.prefix.host_path(PRODUCT_DIR + name)), name)
 
@@ -92,8 +88,9 @@ class InstallFlagTest(ScenarioTest):
         result = self.prefix.run(launcher, ["/s"])
         self.assertEqual(0, result.exit_code, self.prefix.log_text())
         messages = [r.message for r in self.prefix.log_records()]
-        self.assertIn("QPK with same version 9.3.0_17 exists on the system", messages)
-        self.assertIn("Existing build: 21 is same/older than current build: 21", messages)
+        self.assertIn("QPK with same version %s exists on the system" % PRODUCT_VERSION, messages)
+        self.assertIn("Existing build: %d is same/older than current build: %d"
+                      % (BUILD_NUMBER, BUILD_NUMBER), messages)
         self.assertIn('Executor.exec(): "C:\\windows\\system32\\msiexec.exe" /x %s /qn' % PRODUCT_CODE,
                       messages)
         # The second look finds it gone, and the package runs again.

@@ -3,11 +3,9 @@
 import os
 import unittest
 
-from harness import PACKAGES, PRODUCT_PACKAGE_ID, Prefix, ScenarioTest, TOOLS
-
-RUNTIME_KEY = r"HKLM\SOFTWARE\QuorSoft\Quor Runtime Environment\9.3.0_17"
-RECORD_KEY = r"HKLM\SOFTWARE\QuorTestDouble\Product"
-PRODUCT_DIR = r"C:\Program Files\Quor\qpk-9.3.0_17"
+from harness import (BUILD_NUMBER, EXTRACTED_PACKAGE, FULL_VERSION, LOCAL_APP_DATA_LOW, PACKAGES,
+                     PRODUCT_DIR, PRODUCT_KEY, PRODUCT_PACKAGE_ID, PRODUCT_RECORD_KEY, RUNTIME_KEY,
+                     TOOLS, USER_SHELL_FOLDERS_KEY, WORKING_FOLDER_X64, Prefix, ScenarioTest)
 
 
 class InstallerRunTest(ScenarioTest):
@@ -29,12 +27,12 @@ class InstallerRunTest(ScenarioTest):
         # What the administrator said is kept for later installations.
         self.assertEqual("AUTO_UPDATE=Disable\n", self.prefix.read_runtime_config())
 
-        self.assertEqual("21", self.prefix.reg_query(RUNTIME_KEY, "BuildNumber"))
+        self.assertEqual(str(BUILD_NUMBER), self.prefix.reg_query(RUNTIME_KEY, "BuildNumber"))
         self.assertEqual(PRODUCT_DIR + "\\", self.prefix.reg_query(RUNTIME_KEY, "QuorHome"))
-        self.assertEqual("9.3.0_17-b21", self.prefix.reg_query(RUNTIME_KEY + r"\MSI", "FullVersion"))
+        self.assertEqual(FULL_VERSION, self.prefix.reg_query(RUNTIME_KEY + r"\MSI", "FullVersion"))
         self.assertTrue(os.path.isfile(self.prefix.host_path(PRODUCT_DIR + r"\release")))
         # A silent run passes no wizard properties.
-        self.assertEqual("", self.prefix.reg_query(RECORD_KEY, "SKIPLICENSE"))
+        self.assertEqual("", self.prefix.reg_query(PRODUCT_RECORD_KEY, "SKIPLICENSE"))
 
         records = self.prefix.log_records()
         self.assertLogMessage("Wrapper: Execute MSI ...", records)
@@ -75,7 +73,7 @@ class InstallerRunTest(ScenarioTest):
     def test_install_folder_from_the_command_line_reaches_the_package(self):
         result = self.prefix.run(self.prefix.copy_launcher(), ["/s", r"INSTALLDIR=C:\Custom Place\Quor"])
         self.assertEqual(0, result.exit_code, self.prefix.log_text())
-        self.assertEqual("C:\\Custom Place\\Quor\\", self.prefix.reg_query(RECORD_KEY, "INSTALLDIR"))
+        self.assertEqual("C:\\Custom Place\\Quor\\", self.prefix.reg_query(PRODUCT_RECORD_KEY, "INSTALLDIR"))
         self.assertTrue(os.path.isfile(self.prefix.host_path(r"C:\Custom Place\Quor\release")))
         # INSTALLDIR is both an installer property of the configuration
         # (CMDLINE) and the driver's own property.
@@ -103,13 +101,12 @@ class InstallerRunTest(ScenarioTest):
     def test_a_user_profile_outside_the_ansi_code_page_works(self):
         data = "C:\\users\\J\u00f6rg \u03a9\u30af\\AppData\\LocalLow"
         os.makedirs(self.prefix.host_path(data))
-        self.prefix.reg_add("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
-                            "{A520A1A4-1780-4FF6-BD18-167343C5AF16}", data, "REG_EXPAND_SZ")
+        self.prefix.reg_add(USER_SHELL_FOLDERS_KEY, LOCAL_APP_DATA_LOW, data, "REG_EXPAND_SZ")
         result = self.prefix.run(self.prefix.copy_launcher(), ["/s"])
         self.assertEqual(0, result.exit_code, self.prefix.log_text())
-        package = data + "\\Mox\\Quor\\qpk9.3.0_17_x64\\qpk9.3.0_17.msi"
+        package = data + "\\Mox\\Quor\\%s\\%s" % (WORKING_FOLDER_X64, EXTRACTED_PACKAGE)
         self.assertTrue(os.path.isfile(self.prefix.host_path(package)))
-        self.assertTrue(self.prefix.reg_query(RECORD_KEY, "Installed"))
+        self.assertTrue(self.prefix.reg_query(PRODUCT_RECORD_KEY, "Installed"))
 
     def test_a_german_system_gets_the_german_transform(self):
         # The system's preferred list is exactly 0x0407: German is found
@@ -137,8 +134,8 @@ class InstallerRunTest(ScenarioTest):
         posted = self.posted(watcher)
         self.assertEqual(0, result.exit_code, self.prefix.log_text())
         self.assertEqual(2, posted.count("7 2"), posted)  # the package's last operation, once per run
-        self.assertIsNone(self.prefix.reg_query(r"HKLM\SOFTWARE\QuorSoft", "InstallStatus"))
-        self.assertEqual("21", self.prefix.reg_query(RUNTIME_KEY, "BuildNumber"))
+        self.assertIsNone(self.prefix.reg_query(PRODUCT_KEY, "InstallStatus"))
+        self.assertEqual(str(BUILD_NUMBER), self.prefix.reg_query(RUNTIME_KEY, "BuildNumber"))
 
 
 if __name__ == "__main__":

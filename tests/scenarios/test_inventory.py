@@ -6,14 +6,13 @@ document served over HTTPS on loopback at the configured address."""
 import os
 import unittest
 
-from harness import (Answer, BUILD_DIR, LATEST_VERSIONS, ScenarioTest, ScriptedServer, TOOLS,
-                     windows_path)
+from harness import (FULL_VERSION, LATEST_VERSIONS, OLDER_UPDATE_FULL_VERSION,
+                     OLDER_UPDATE_PACKAGE, SERVICES_KEY, TEST_PACKAGES, TOOLS, Answer,
+                     ScenarioTest, ScriptedServer, windows_path)
 
 NETOPS = os.path.join(TOOLS, "netops.exe")
-TEST_PACKAGES = os.path.join(BUILD_DIR, "tests", "packages")
 OLD_RUNTIMES = ["oldruntime-1.8.0_191-x86.msi", "oldruntime-1.8.0_191-x64.msi",
-                "oldruntime-1.7.0_80-x86.msi", "oldruntime-9.3.0_16-x64.msi"]
-SERVICES_KEY = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\QuorSoft\\Quor Setup\\Services"
+                "oldruntime-1.7.0_80-x86.msi", OLDER_UPDATE_PACKAGE]
 
 
 class InventoryTest(ScenarioTest):
@@ -30,7 +29,8 @@ class InventoryTest(ScenarioTest):
             self.assertEqual(0, result.exit_code, package)
 
     def configure_document(self, url):
-        self.prefix.reg_import('[%s]\n"LatestVersionURL"="%s"\n' % (SERVICES_KEY, url))
+        self.prefix.reg_import('[%s]\n"LatestVersionURL"="%s"\n'
+                               % (SERVICES_KEY.reg_file(view=32), url))
 
     def test_old_versions_are_found_and_classified_never_the_launchers_own(self):
         self.prefix.trust_test_ca()
@@ -39,7 +39,8 @@ class InventoryTest(ScenarioTest):
         code, inventory = self.netops("inventory")
         self.assertEqual(0, code)
         self.assertEqual(sorted(["1.8.0_191-b12/32", "1.7.0_80-b15/32", "1.8.0_191-b12/64",
-                                 "9.3.0_16-b04/64", "9.3.0_17-b21/64"]), sorted(inventory))
+                                 OLDER_UPDATE_FULL_VERSION + "/64", FULL_VERSION + "/64"]),
+                         sorted(inventory))
         # Each view in the order the registry lists it, the 32-bit view first.
         self.assertEqual(["1.7.0_80-b15/32", "1.8.0_191-b12/32"], inventory[:2])
 
@@ -48,7 +49,7 @@ class InventoryTest(ScenarioTest):
             code, found = self.netops("outofdate")
             self.assertEqual(0, code, found)
             self.assertEqual(["1.7.0_80-b15/32*", "1.8.0_191-b12/32", "1.8.0_191-b12/64",
-                              "9.3.0_16-b04/64*"], found)
+                              OLDER_UPDATE_FULL_VERSION + "/64*"], found)
             self.assertEqual("QuorScrub", server.requests[-1].headers.get("User-Agent"))
             self.assertEqual(("GET", "/applet/quorLatestVersion.xml"),
                              (server.requests[-1].method, server.requests[-1].path))

@@ -11,22 +11,22 @@ msiexec for real."""
 import os
 import unittest
 
-from harness import (BUILD_DIR, LATEST_VERSIONS, SERVICES_KEY, TOOLS, Answer, MakerServices,
+from harness import (BUILD_DIR, LATEST_VERSIONS, OLDER_UPDATE_FOLDER, OLDER_UPDATE_PACKAGE,
+                     OLDER_UPDATE_PRODUCT_CODE, OLDER_UPDATE_VERSION, RUNTIMES_KEY,
+                     SERVICES_KEY, TEST_PACKAGES, TOOLS, UNINSTALL_KEY, Answer, MakerServices,
                      ScenarioTest, ping_fields, windows_path)
 
 SCRIPTED = os.path.join(TOOLS, "quor-setup-scripted.exe")
-OLD_PACKAGES = os.path.join(BUILD_DIR, "tests", "packages")
 RECORDS = os.path.join(BUILD_DIR, "removal")
 DOCUMENT_PATH = "/applet/quorLatestVersion.xml"
 WELCOME = "Quor Setup - Welcome"
 COMPLETE = "Quor Setup - Complete"
-RUNTIMES = r"HKLM\SOFTWARE\QuorSoft\Quor Runtime Environment"
-UNINSTALL = r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall"
 SCRIPT = "C:\\pages.txt"
-# The names the pages show.
+# The names the pages show (a runtime of a family up to 4 is a "Classic
+# Runtime" by its whole version).
 NAME_1_7 = "Quor 7 Update 80"
 NAME_1_8 = "Quor 8 Update 191 (64-bit)"
-NAME_9_3 = "Quor Classic Runtime v9.3.0_16 (64-bit)"
+NAME_OLDER_UPDATE = "Quor Classic Runtime v%s (64-bit)" % OLDER_UPDATE_VERSION
 
 # The old runtimes: package, runtime key, registry view, product code,
 # install folder.
@@ -36,8 +36,9 @@ OLD_1_7 = ("oldruntime-1.7.0_80-x86.msi", "1.7.0_80", 32,
            "{7E3B91C5-62AD-4F08-9B1E-3A83217080F0}", r"C:\Program Files (x86)\Quor 1.7.0_80")
 OLD_1_8 = ("oldruntime-1.8.0_191-x64.msi", "1.8.0_191", 64,
            "{7E3B91C5-62AD-4F08-9B1E-3A64180191F0}", r"C:\Program Files\Quor 1.8.0_191")
-OLD_9_3 = ("oldruntime-9.3.0_16-x64.msi", "9.3.0_16", 64,
-           "{7E3B91C5-62AD-4F08-9B1E-3A86493016F0}", r"C:\Program Files\Quor 9.3.0_16")
+# An older update of this build's family.
+OLD_UPDATE = (OLDER_UPDATE_PACKAGE, OLDER_UPDATE_VERSION, 64, OLDER_UPDATE_PRODUCT_CODE,
+              OLDER_UPDATE_FOLDER)
 
 
 class RemovalTest(ScenarioTest):
@@ -45,7 +46,7 @@ class RemovalTest(ScenarioTest):
     def install_old(self, *runtimes):
         for package, version, view, code, folder in runtimes:
             result = self.prefix.run("C:\\windows\\system32\\msiexec.exe",
-                                     ["/i", windows_path(os.path.join(OLD_PACKAGES, package)),
+                                     ["/i", windows_path(os.path.join(TEST_PACKAGES, package)),
                                       "/qn"])
             self.assertEqual(0, result.exit_code, package)
             self.assertTrue(self.installed(version, view, code, folder), package)
@@ -53,8 +54,8 @@ class RemovalTest(ScenarioTest):
     def installed(self, version, view, code, folder):
         """Whether the runtime's key, its uninstall registration and its
         folder are there; fails when only some are."""
-        parts = [self.prefix.reg_key_exists(RUNTIMES + "\\" + version, view=view),
-                 self.prefix.reg_key_exists(UNINSTALL + "\\" + code, view=view),
+        parts = [self.prefix.reg_key_exists(RUNTIMES_KEY.subkey(version), view=view),
+                 self.prefix.reg_key_exists(UNINSTALL_KEY.subkey(code), view=view),
                  os.path.isdir(self.prefix.host_path(folder))]
         self.assertEqual(1, len(set(parts)), (version, parts))
         return parts[0]
@@ -110,7 +111,7 @@ class RemovalTest(ScenarioTest):
         return scripts
 
     def test_the_preselected_old_runtimes_are_removed_and_the_other_stays(self):
-        self.install_old(OLD_1_7, OLD_1_8, OLD_9_3)
+        self.install_old(OLD_1_7, OLD_1_8, OLD_UPDATE)
         fields, journal = self.install_with_pages([
             "/quorscrub.html a manageListLink",
             "/quorscrub_versions.html next",
@@ -124,19 +125,19 @@ class RemovalTest(ScenarioTest):
         # The list offers the three, two of them ticked.
         versions = self.scripts(journal, "quorscrub_versions.html")
         self.assertEqual(["addListItem('0','%s');" % NAME_1_7, "addListItem('1','%s');" % NAME_1_8,
-                          "addListItem('2','%s');" % NAME_9_3, "updateListItems('101');"],
+                          "addListItem('2','%s');" % NAME_OLDER_UPDATE, "updateListItems('101');"],
                          versions)
 
         self.assertFalse(self.installed(*OLD_1_7[1:]))
-        self.assertFalse(self.installed(*OLD_9_3[1:]))
+        self.assertFalse(self.installed(*OLD_UPDATE[1:]))
         self.assertTrue(self.installed(*OLD_1_8[1:]))
-        self.assertEqual("unqpk~-20~1.8.0_191:64;unqpk~0~1.7.0_80:32;unqpk~0~9.3.0_16:64;"
-                         "uninstaller~ua100~XX", fields["list1"])
+        self.assertEqual("unqpk~-20~1.8.0_191:64;unqpk~0~1.7.0_80:32;unqpk~0~%s:64;"
+                         "uninstaller~ua100~XX" % OLDER_UPDATE_VERSION, fields["list1"])
         complete = self.scripts(journal, "quorscrub_complete.html")
         self.assertEqual(["uninstalledList", "uninstalledList", "remainingList"],
                          [s.split("'")[1] for s in complete], complete)
         self.assertLogMessage("Out-of-date Quor versions detected: 3")
-        self.assertLogMessage("Out-of-date Quor removed: 9.3.0_16")
+        self.assertLogMessage("Out-of-date Quor removed: " + OLDER_UPDATE_VERSION)
         self.assertLogMessage("Out-of-date Quor remaining: 1.8.0_191")
 
     def test_a_runtime_that_refuses_removal_stays_registered(self):

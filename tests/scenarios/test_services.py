@@ -13,15 +13,12 @@ import os
 import time
 import unittest
 
-from harness import (BUILD_DIR, PACKAGES, PRODUCT_PACKAGE_ID, SERVICES_KEY, Answer,
+from harness import (BUILD_DIR, FULL_VERSION, PACKAGES, POLICY_KEY, PRODUCT_KEY,
+                     PRODUCT_PACKAGE_ID, SERVICES_KEY, UPDATER_VERSION, WORKING_FOLDER, Answer,
                      MakerServices, ScenarioTest, banner_picture, build_constant,
                      ping_fields)
 
-POLICY_KEY = r"HKLM\SOFTWARE\QuorSoft\Quor Update\Policy"
-PRODUCT_KEY = r"HKLM\SOFTWARE\QuorSoft"
 METRICS = os.path.join(BUILD_DIR, "metrics")
-FULL_VERSION = build_constant("kFullVersion")
-CARRIED_UPDATER = build_constant("kUpdaterVersion")
 WELCOME = "Quor Setup - Welcome"
 FOLDER = "Quor Setup - Destination Folder"
 
@@ -52,7 +49,7 @@ class ServicesTest(ScenarioTest):
 
     def banner_file(self):
         return os.path.join(self.prefix.user_dir(), "AppData", "LocalLow", "Mox", "Quor",
-                            "qpk9.3.0_17", "QuorBanner.jpg")
+                            WORKING_FOLDER, "QuorBanner.jpg")
 
     def silent_run(self, *args, launcher=None, expected=0):
         result = self.prefix.run(launcher or self.prefix.copy_launcher(), ["/s"] + list(args),
@@ -99,7 +96,7 @@ class ServicesTest(ScenarioTest):
         self.assertEqual((FULL_VERSION, FULL_VERSION), (values["evar2"], values["evar15"]))
         self.assertEqual("-1", values["evar40"])
         self.assertEqual("0", values["evar26"])  # the carried updater was installed
-        self.assertEqual(CARRIED_UPDATER, values["evar27"])
+        self.assertEqual(UPDATER_VERSION, values["evar27"])
         self.assertEqual("XX", values["evar28"])
         self.assertEqual(("amd64", "amd64"), (values["evar4"], values["evar5"]))
         self.assertTrue(values["evar6"])

@@ -4,7 +4,7 @@ import os
 import shutil
 import unittest
 
-from harness import BUILD_DIR, LAUNCHER, PRODUCT_PACKAGE_ID, TOOLS, ScenarioTest
+from harness import BUILD_DIR, LAUNCHER, PRODUCT_PACKAGE_ID, PRODUCT_RECORD_KEY, TOOLS, ScenarioTest
 
 # Libraries the launcher, or the system libraries it uses (the Windows
 # Installer, WinINet, the common controls and themes, crypto), load during a
@@ -132,7 +132,7 @@ class StartupTest(ScenarioTest):
         result = self.prefix.run("C:\\Downloads\\quor-setup.exe", ["/s"], timeout=90)
         self.assertEqual(0, result.exit_code, result)
         self.assertEqual([], [f for f in os.listdir(folder) if f.endswith(".loaded")])
-        self.assertTrue(self.prefix.reg_query("HKLM\\SOFTWARE\\QuorTestDouble\\Product", "Installed"))
+        self.assertTrue(self.prefix.reg_query(PRODUCT_RECORD_KEY, "Installed"))
 
 
 if __name__ == "__main__":

@@ -2,9 +2,8 @@
 
 import unittest
 
-from harness import PRODUCT_PACKAGE_ID, ScenarioTest
+from harness import PRODUCT_PACKAGE_ID, UPDATER_KEY, ScenarioTest
 
-AU_KEY = r"HKLM\SOFTWARE\QuorSoft\Auto Update"
 NO_AU = "No Old AU Version found"
 
 
@@ -19,12 +18,12 @@ class SystemFactsTest(ScenarioTest):
         return [r.message for r in self.prefix.log_records()]
 
     def test_updater_version_is_read_from_the_32_bit_view(self):
-        self.prefix.reg_add(AU_KEY, "AUVersion", "2.8.0.0", view=32)
+        self.prefix.reg_add(UPDATER_KEY, "AUVersion", "2.8.0.0", view=32)
         messages = self.run_until_extraction()
         self.assertFalse([m for m in messages if m.startswith(NO_AU)], messages)
 
     def test_updater_version_of_the_64_bit_view_is_not_the_updaters(self):
-        self.prefix.reg_add(AU_KEY, "AUVersion", "2.8.0.0", view=64)
+        self.prefix.reg_add(UPDATER_KEY, "AUVersion", "2.8.0.0", view=64)
         messages = self.run_until_extraction()
         self.assertTrue([m for m in messages if m.startswith(NO_AU)], messages)
 

@@ -9,19 +9,14 @@ started). Older updaters are packages installed with msiexec before the run."""
 import os
 import unittest
 
-from harness import PACKAGES, RESOURCE_IDS, ScenarioTest, TOOLS, build_constant, windows_path
+from harness import (FULL_VERSION, PACKAGES, POLICY_KEY, POLICY_QUCHECK_KEY, PRODUCT_RECORD_KEY,
+                     RESOURCE_IDS, TOOLS, UPDATER_KEY, UPDATER_RECORD_KEY, UPDATER_VERSION,
+                     ScenarioTest, windows_path)
 
 MSIEXEC = "C:\\windows\\system32\\msiexec.exe"
 UPDATER_CODE = "{5C17A2B9-3D84-4E61-9F20-7B3A6C9E0D42}"
-AU_KEY = r"HKLM\SOFTWARE\QuorSoft\Auto Update"
-RECORD_KEY = r"HKLM\SOFTWARE\QuorTestDouble\Updater"
-POLICY_KEY = r"HKLM\SOFTWARE\QuorSoft\Quor Update\Policy"
 UPDATER_DIR = "Program Files (x86)/Common Files/Quor/Quor Update"
 UPDATER_PACKAGE_ID = RESOURCE_IDS["IDR_UPDATER_PACKAGE"]
-
-
-FULL_VERSION = build_constant("kFullVersion")
-CARRIED_VERSION = build_constant("kUpdaterVersion")
 
 
 class UpdaterTest(ScenarioTest):
@@ -46,7 +41,7 @@ class UpdaterTest(ScenarioTest):
             return [line.split("args=", 1)[1].rstrip("\r\n") for line in f if "args=" in line]
 
     def recorded(self, name):
-        return self.prefix.reg_query(RECORD_KEY, name, view=32)
+        return self.prefix.reg_query(UPDATER_RECORD_KEY, name, view=32)
 
     def run_launcher(self, *args, launcher=None):
         result = self.prefix.run(launcher or self.prefix.copy_launcher(), ["/s"] + list(args),
@@ -56,7 +51,7 @@ class UpdaterTest(ScenarioTest):
 
     def test_a_fresh_machine_gets_the_updater_and_a_second_run_leaves_it(self):
         records = self.run_launcher()
-        self.assertEqual(CARRIED_VERSION, self.prefix.reg_query(AU_KEY, "AUVersion", view=32))
+        self.assertEqual(UPDATER_VERSION, self.prefix.reg_query(UPDATER_KEY, "AUVersion", view=32))
         self.assertEqual("1", self.recorded("ALLUSERS"))
         self.assertEqual("", self.recorded("DISABLE"))
         self.assertEqual("", self.recorded("OEMUPDATE"))
@@ -81,7 +76,7 @@ class UpdaterTest(ScenarioTest):
         self.assertEqual("frequency=0x0410 hour=7 minute=35 notify=1 ok=1", self.settings(0))
 
         records = self.run_launcher("OEMUPDATE=1")
-        self.assertEqual(CARRIED_VERSION, self.prefix.reg_query(AU_KEY, "AUVersion", view=32))
+        self.assertEqual(UPDATER_VERSION, self.prefix.reg_query(UPDATER_KEY, "AUVersion", view=32))
         self.assertEqual("1", self.recorded("OEMUPDATE"))
         self.assertEqual("1", self.recorded("ALLUSERS"))
         messages = [r.message for r in records]
@@ -91,7 +86,7 @@ class UpdaterTest(ScenarioTest):
         # the new layout, its schedule protected for the machine.
         self.assertIsNone(self.prefix.reg_query(POLICY_KEY, "Frequency", view=32))
         self.assertEqual("frequency=0x0410 hour=7 minute=35 notify=1 ok=1", self.settings(1))
-        frequency = self.prefix.reg_query(POLICY_KEY + r"\qucheck", "Frequency", view=32)
+        frequency = self.prefix.reg_query(POLICY_QUCHECK_KEY, "Frequency", view=32)
         self.assertRegex(frequency, r"^[A-Za-z0-9+/]+=*$")
         self.assertEqual(["-r qpk " + FULL_VERSION], self.registrations())
 
@@ -105,7 +100,7 @@ class UpdaterTest(ScenarioTest):
         # The property reached the package as one of its own (the package
         # installed: no 1619 from a property joined to the package path).
         self.assertEqual("1", self.recorded("DISABLE"))
-        self.assertEqual(CARRIED_VERSION, self.prefix.reg_query(AU_KEY, "AUVersion", view=32))
+        self.assertEqual(UPDATER_VERSION, self.prefix.reg_query(UPDATER_KEY, "AUVersion", view=32))
         self.assertLogMessage("Auto Update is disabled via configuration settings", records)
         self.assertEqual("frequency=0x2002 hour=18 minute=4 notify=0 ok=1", self.settings(1))
 
@@ -115,10 +110,9 @@ class UpdaterTest(ScenarioTest):
                                      os.path.join(PACKAGES, "updater-fail.msi"))
         records = self.run_launcher(launcher=launcher)
         self.assertLogMessage("Auto Update install failed", records)
-        self.assertIsNone(self.prefix.reg_query(AU_KEY, "AUVersion", view=32))
+        self.assertIsNone(self.prefix.reg_query(UPDATER_KEY, "AUVersion", view=32))
         self.assertEqual([], self.registrations())
-        self.assertEqual(FULL_VERSION, self.prefix.reg_query(
-            r"HKLM\SOFTWARE\QuorTestDouble\Product", "Installed"))
+        self.assertEqual(FULL_VERSION, self.prefix.reg_query(PRODUCT_RECORD_KEY, "Installed"))
 
 
 if __name__ == "__main__":

@@ -8,15 +8,15 @@ import unittest
 import subprocess
 import time
 
-from harness import BUILD_DIR, PACKAGES, PRODUCT_PACKAGE_ID, ScenarioTest, TOOLS
+from harness import (BUILD_DIR, BUILD_NUMBER, PACKAGES, PRODUCT_DIR, PRODUCT_KEY, PRODUCT_PACKAGE_ID,
+                     PRODUCT_RECORD_KEY, PRODUCT_VERSION, RUNTIME_KEY, TOOLS, WINDOWS_KEY,
+                     WORKING_FOLDER, ScenarioTest)
 
-RUNTIME_KEY = r"HKLM\SOFTWARE\QuorSoft\Quor Runtime Environment\9.3.0_17"
-RECORD_KEY = r"HKLM\SOFTWARE\QuorTestDouble\Product"
 WELCOME = "Quor Setup - Welcome"
 FOLDER = "Quor Setup - Destination Folder"
 PROGRESS = "Quor Setup - Progress"
 # The 32-bit view's Program Files folder, as the shipped launcher sees it.
-DEFAULT_FOLDER = "C:\\Program Files (x86)\\Quor\\qpk9.3.0_17\\"
+DEFAULT_FOLDER = "C:\\Program Files (x86)\\Quor\\qpk%s\\" % PRODUCT_VERSION
 SCREENS = os.path.join(BUILD_DIR, "screenshots")
 
 
@@ -48,8 +48,7 @@ class WizardTest(ScenarioTest):
     def start(self, *args):
         # What 64-bit Windows keeps in the 32-bit view (a prefix made by the
         # 64-bit Wine alone has no such value there).
-        self.prefix.reg_add(r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion", "ProgramFilesDir",
-                            "C:\\Program Files (x86)", view=32)
+        self.prefix.reg_add(WINDOWS_KEY, "ProgramFilesDir", "C:\\Program Files (x86)", view=32)
         return self.prefix.start(self.prefix.copy_launcher(), list(args), timeout=300)
 
     def test_install_with_the_defaults(self):
@@ -67,11 +66,11 @@ class WizardTest(ScenarioTest):
         result = self.prefix.finish(process, timeout=240)
         self.assertNotIn(PROGRESS, self.dialog_titles(0))
         self.assertEqual(0, result.exit_code, self.prefix.log_text())
-        self.assertEqual("21", self.prefix.reg_query(RUNTIME_KEY, "BuildNumber"))
+        self.assertEqual(str(BUILD_NUMBER), self.prefix.reg_query(RUNTIME_KEY, "BuildNumber"))
         # The wizard's properties reach the package.
-        self.assertEqual("1", self.prefix.reg_query(RECORD_KEY, "SKIPLICENSE"))
-        self.assertEqual("0", self.prefix.reg_query(RECORD_KEY, "PROG"))
-        self.assertEqual("0", self.prefix.reg_query(RECORD_KEY, "ENDDIALOG"))
+        self.assertEqual("1", self.prefix.reg_query(PRODUCT_RECORD_KEY, "SKIPLICENSE"))
+        self.assertEqual("0", self.prefix.reg_query(PRODUCT_RECORD_KEY, "PROG"))
+        self.assertEqual("0", self.prefix.reg_query(PRODUCT_RECORD_KEY, "ENDDIALOG"))
 
     def test_progress_bar_moves_forward_while_the_package_installs(self):
         # A package whose steps take their time: the bar is seen at several
@@ -79,8 +78,7 @@ class WizardTest(ScenarioTest):
         launcher = self.prefix.copy_launcher()
         self.prefix.replace_resource(launcher, "QUOR_INSTALLER", PRODUCT_PACKAGE_ID,
                                      os.path.join(PACKAGES, "product-slow.msi"))
-        self.prefix.reg_add(r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion", "ProgramFilesDir",
-                            "C:\\Program Files (x86)", view=32)
+        self.prefix.reg_add(WINDOWS_KEY, "ProgramFilesDir", "C:\\Program Files (x86)", view=32)
         process = self.prefix.start(launcher, [], timeout=300)
         self.prefix.drive("wait=%s@90" % WELCOME, "post=1", "gone@20")
         watcher = self.prefix.start(os.path.join(TOOLS, "dlgdrive.exe"),
@@ -113,9 +111,8 @@ class WizardTest(ScenarioTest):
         self.close_completion_page()
         result = self.prefix.finish(process, timeout=240)
         self.assertEqual(0, result.exit_code, self.prefix.log_text())
-        self.assertEqual("21", self.prefix.reg_query(RUNTIME_KEY, "BuildNumber"))
-        self.assertEqual("C:\\Program Files\\Quor\\qpk-9.3.0_17\\",
-                         self.prefix.reg_query(RECORD_KEY, "INSTALLDIR"))
+        self.assertEqual(str(BUILD_NUMBER), self.prefix.reg_query(RUNTIME_KEY, "BuildNumber"))
+        self.assertEqual(PRODUCT_DIR + "\\", self.prefix.reg_query(PRODUCT_RECORD_KEY, "INSTALLDIR"))
 
     def test_switches_show_each_page_alone(self):
         # Welcome and destination folder end with their buttons; the progress
@@ -134,7 +131,7 @@ class WizardTest(ScenarioTest):
 
     def test_downloaded_banner_takes_the_place_of_the_picture(self):
         banner_dir = os.path.join(self.prefix.user_dir(), "AppData", "LocalLow", "Mox", "Quor",
-                                  "qpk9.3.0_17")
+                                  WORKING_FOLDER)
         os.makedirs(banner_dir)
         subprocess.run(["convert", "-size", "466x181", "xc:rgb(255,0,0)",
                         os.path.join(banner_dir, "QuorBanner.jpg")], check=True)
@@ -167,19 +164,19 @@ class WizardTest(ScenarioTest):
         self.close_completion_page()
         result = self.prefix.finish(process, timeout=240)
         self.assertEqual(0, result.exit_code, self.prefix.log_text())
-        self.assertEqual(DEFAULT_FOLDER, self.prefix.reg_query(RECORD_KEY, "INSTALLDIR"))
+        self.assertEqual(DEFAULT_FOLDER, self.prefix.reg_query(PRODUCT_RECORD_KEY, "INSTALLDIR"))
 
     def test_cancel_asks_first(self):
         process = self.start()
         self.prefix.drive("wait=%s@90" % WELCOME, "post=2")
         lines = self.prefix.drive("wait=Quor Setup@20", "text=65535", "post=7", "gone@20")  # No
-        self.assertEqual("Are you sure you want to cancel Quor 9.3.0_17 installation?", lines[1])
+        self.assertEqual("Are you sure you want to cancel Quor %s installation?" % PRODUCT_VERSION,
+                         lines[1])
         self.prefix.drive("wait=" + WELCOME, "post=2")
         self.prefix.drive("wait=Quor Setup@20", "post=6", "gone@20")  # Yes
         result = self.prefix.finish(process)
         self.assertEqual(0, result.exit_code)
-        self.assertEqual("decline", self.prefix.reg_query(r"HKLM\SOFTWARE\QuorSoft", "InstallStatus",
-                                                          view=32))
+        self.assertEqual("decline", self.prefix.reg_query(PRODUCT_KEY, "InstallStatus", view=32))
         self.assertFalse(self.prefix.reg_key_exists(RUNTIME_KEY))
         self.assertLogMessage("The user cancelled from Welcome dialog. Exit code: 0")
 

@@ -28,25 +28,19 @@ import os
 import shutil
 import unittest
 
-from harness import (BUILD_DIR, LAUNCHER32, PACKAGES32, PRODUCT_PACKAGE_ID, MakerServices,
-                     Prefix, RunTimedOut, ScenarioTest, WOW64_TEMPLATE, build_constant)
+from harness import (AEDEBUG_KEY, BUILD_DIR, BUILD_NUMBER, FAMILY_NUMBER, FULL_VERSION,
+                     LAUNCHER32, METRICS_ADDRESS, PACKAGES32, POLICY_KEY, PRODUCT_PACKAGE_ID,
+                     PRODUCT_RECORD_KEY, RUNTIME_KEY, UPDATER_KEY, UPDATER_VERSION, WORKING_FOLDER,
+                     WORKING_FOLDER_X64, MakerServices, Prefix, RunTimedOut, ScenarioTest,
+                     WOW64_TEMPLATE)
 
-VERSION = "9.3.0_17"
-RUNTIME_KEY = r"HKLM\SOFTWARE\QuorSoft\Quor Runtime Environment" + "\\" + VERSION
-RECORD_KEY = r"HKLM\SOFTWARE\QuorTestDouble\Product"
-AU_KEY = r"HKLM\SOFTWARE\QuorSoft\Auto Update"
-AEDEBUG_KEY = r"HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion\AeDebug"
-CARRIED_UPDATER = build_constant("kUpdaterVersion")
 # The exit codes of an emulated process that Wine ended on an exception it
 # met in its own code (as signed 32-bit numbers); the launcher exits with
 # none of them.
 EMULATOR_ENDS = (0x80000101 - 2**32, 0xC000001D - 2**32)
-POLICY_KEY = r"HKLM\SOFTWARE\QuorSoft\Quor Update\Policy"
 VERSIONED = os.path.join(BUILD_DIR, "src", "platform")
 RUN_TIMEOUT = 240  # an emulated run takes one to two minutes
 ATTEMPTS = 4
-FAMILY = build_constant("kFamilyNumber")
-FULL_VERSION = build_constant("kFullVersion")
 
 
 class Wow64Test(ScenarioTest):
@@ -94,7 +88,7 @@ class Wow64Test(ScenarioTest):
 
     def base_image(self, cache):
         return os.path.join(self.prefix.drive_c, "ProgramData", "Varkol", "Quor", cache,
-                            "baseimage" + FAMILY)
+                            "baseimage%d" % FAMILY_NUMBER)
 
     def silent_run_on_a_machine_with_leftovers(self):
         images = [self.base_image("installcache"), self.base_image("installcache_x64")]
@@ -110,13 +104,14 @@ class Wow64Test(ScenarioTest):
 
         # The carried updater, already installed: its installation would
         # start msiexec (a disabled updater is installed too).
-        self.prefix.reg_add(AU_KEY, "AUVersion", CARRIED_UPDATER, view=32)
+        self.prefix.reg_add(UPDATER_KEY, "AUVersion", UPDATER_VERSION, view=32)
 
-        # The options and the country service; the status address names a
-        # host that is not allowed, so no ping is posted: under the emulator
-        # a 32-bit process that posts over TLS takes it down (the 32-bit
-        # ping's fields are checked natively).
-        with MakerServices(status_base="https://metrics.quorsoft.example") as services:
+        # The options and the country service; the status address is the
+        # production metrics service's, whose host the allowed hosts
+        # (localhost alone) leave out, so no ping is posted: under the
+        # emulator a 32-bit process that posts over TLS takes it down (the
+        # 32-bit ping's fields are checked natively).
+        with MakerServices(status_base=METRICS_ADDRESS) as services:
             services.configure(self.prefix)
             result = self.prefix.run(self.launcher(), ["/s", "AUTO_UPDATE=Disable"],
                                      timeout=RUN_TIMEOUT)
@@ -134,23 +129,23 @@ class Wow64Test(ScenarioTest):
         self.assertIsNone(self.prefix.reg_query(POLICY_KEY, "Country", view=64))
 
         # The x86 package, in the 32-bit views.
-        self.assertEqual("21", self.prefix.reg_query(RUNTIME_KEY, "BuildNumber", view=32))
+        self.assertEqual(str(BUILD_NUMBER), self.prefix.reg_query(RUNTIME_KEY, "BuildNumber", view=32))
         self.assertIsNone(self.prefix.reg_query(RUNTIME_KEY, "BuildNumber", view=64))
-        self.assertEqual(FULL_VERSION, self.prefix.reg_query(RECORD_KEY, "Installed", view=32))
+        self.assertEqual(FULL_VERSION, self.prefix.reg_query(PRODUCT_RECORD_KEY, "Installed", view=32))
         installed = glob.glob(os.path.join(self.prefix.drive_c, "Program Files (x86)", "*",
                                            "qpk-*", "release"))
         self.assertEqual(1, len(installed), installed)
         # The working folder of a 32-bit launcher.
         mox = os.path.join(self.prefix.user_dir(), "AppData", "LocalLow", "Mox", "Quor")
-        self.assertTrue(os.path.isdir(os.path.join(mox, "qpk" + VERSION)), os.listdir(mox))
-        self.assertFalse(os.path.exists(os.path.join(mox, "qpk%s_x64" % VERSION)))
+        self.assertTrue(os.path.isdir(os.path.join(mox, WORKING_FOLDER)), os.listdir(mox))
+        self.assertFalse(os.path.exists(os.path.join(mox, WORKING_FOLDER_X64)))
 
         records = self.prefix.log_records()
         messages = [r.message for r in records]
         self.assertNotIn("The installer is 64 bit, set bShowVerifyPage = FALSE", messages)
         self.assertIn("AU is not upgradable - Installed version >= the bundled version.\r\n",
                       messages)
-        self.assertIn("No pings: unallowed url: https://metrics.quorsoft.example/b/ss,rs123",
+        self.assertIn("No pings: unallowed url: %s%s" % (METRICS_ADDRESS, MakerServices.STATUS),
                       messages)
         self.assertEqual("Wrapper exit code: 0", messages[-1])
         for image in images:
@@ -174,7 +169,7 @@ class Wow64Test(ScenarioTest):
         self.assertLogMessage("...Restoring config settings", records)
         self.assertEqual("Wrapper exit code: 1603", records[-1].message)
         self.assertIsNone(self.prefix.reg_query(RUNTIME_KEY, "BuildNumber", view=32))
-        self.assertIsNone(self.prefix.reg_query(AU_KEY, "AUVersion", view=32))
+        self.assertIsNone(self.prefix.reg_query(UPDATER_KEY, "AUVersion", view=32))
 
 
 if __name__ == "__main__":

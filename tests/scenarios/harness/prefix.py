@@ -310,8 +310,8 @@ class Prefix:
     def reg_import(self, text):
         """Imports registry text in the .reg form (without its header line)
         with regedit: "[HKEY_LOCAL_MACHINE\\Software\\X]" then "name"="data"
-        lines. Keys of the 32-bit view go below Software\\Wow6432Node; a key
-        written as "[-...]" is deleted."""
+        lines. Keys of the 32-bit view go below Software\\Wow6432Node
+        (Key.reg_file(view=32)); a key written as "[-...]" is deleted."""
         path = os.path.join(self.drive_c, "import.reg")
         with open(path, "w", encoding="utf-16") as f:
             f.write("Windows Registry Editor Version 5.00\r\n\r\n" + text.strip().replace("\n", "\r\n") + "\r\n")

@@ -5,9 +5,9 @@ import os
 import re
 
 from .build import SOURCE_DIR
+from .registry import SERVICES_KEY
 from .servers import Answer, ScriptedServer
 
-SERVICES_KEY = r"HKLM\SOFTWARE\QuorSoft\Quor Setup\Services"
 BANNERS = os.path.join(SOURCE_DIR, "resources", "images", "banners")
 
 
