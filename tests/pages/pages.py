@@ -12,6 +12,7 @@ Chromium, chromedriver and Debian's python3-selenium are needed
 (tools/setup installs them); run with /usr/bin/python3.
 """
 
+import collections
 import http.server
 import json
 import os
@@ -27,7 +28,39 @@ CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
 
 WXL_NAMESPACE = "http://schemas.microsoft.com/wix/2006/localization"
-LOCALES = ["de", "en", "es", "fr", "it", "ja", "ko", "pt_BR", "sv", "zh_CN", "zh_TW"]
+# The launcher's table of its user-interface languages (either spelling of
+# the file's name).
+LOCALE_TABLES = [os.path.join(ROOT, "src", "core", "locale", name)
+                 for name in ("locales.cc", "Locales.cc")]
+
+UiLanguage = collections.namedtuple("UiLanguage", "name lang_id")
+
+
+def ui_languages():
+    """The launcher's user-interface languages in the order of its table:
+    each one's name ("de", "pt_BR", ...) and language identifier (1031, ...),
+    read from the table's rows ({langId, "name", altName, {matchIds}})."""
+    for path in LOCALE_TABLES:
+        if os.path.exists(path):
+            break
+    else:
+        raise RuntimeError("no table of languages: none of %s" % ", ".join(LOCALE_TABLES))
+    with open(path, encoding="utf-8") as f:
+        text = re.sub(r"//[^\n]*", "", f.read())
+    table = re.search(r"\bLocaleDescriptor\s+\w+\[\]\s*=\s*\{(.*?)\n\s*\};", text, re.S)
+    if not table:
+        raise RuntimeError("%s: no LocaleDescriptor table" % path)
+    row = re.compile(r'\{\s*(\d+)\s*,\s*"([^"]+)"\s*,\s*(?:nullptr|"[^"]*")\s*,\s*\{[\d\s,]*\}\s*\}')
+    languages = [UiLanguage(m.group(2), int(m.group(1))) for m in row.finditer(table.group(1))]
+    # Every row read: nothing but rows and the commas between them.
+    if re.sub(r"[\s,]", "", row.sub("", table.group(1))) or not languages:
+        raise RuntimeError("%s: rows of the table not understood" % path)
+    return languages
+
+
+# The languages' names, in the table's order.
+LOCALES = [language.name for language in ui_languages()]
+# Per language: the culture and code page of its localisation files.
 CULTURES = {"de": ("de-de", 1252), "en": ("en-us", 1252), "es": ("es-es", 1252),
             "fr": ("fr-fr", 1252), "it": ("it-it", 1252), "ja": ("ja-jp", 932),
             "ko": ("ko-kr", 949), "pt_BR": ("pt-br", 1252), "sv": ("sv-se", 1252),

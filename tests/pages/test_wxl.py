@@ -7,12 +7,22 @@ import unittest
 import xml.etree.ElementTree as ET
 
 from pages import (CULTURES, LOCALES, PAGES, RESOURCES, WXL_NAMESPACE, carried_files,
-                   read_text, wxl_path, wxl_texts)
+                   read_text, ui_languages, wxl_path, wxl_texts)
 
 LINK_RUN = re.compile(r"\[[^\[\]]+\]")
 
 
 class LocalisationFileTest(unittest.TestCase):
+    def test_every_language_of_the_launcher_has_its_culture(self):
+        languages = ui_languages()
+        self.assertEqual(LOCALES, [language.name for language in languages])
+        self.assertEqual(len(languages), len(set(LOCALES)), "a name twice")
+        self.assertEqual(len(languages), len({language.lang_id for language in languages}),
+                         "a language identifier twice")
+        self.assertIn(("en", 1033), languages)
+        # Per-language data of the tests, for exactly the launcher's languages.
+        self.assertEqual(sorted(LOCALES), sorted(CULTURES))
+
     def test_every_page_has_a_well_formed_file_per_locale_with_exactly_its_ids(self):
         for page, contract in PAGES.items():
             for locale in LOCALES:
