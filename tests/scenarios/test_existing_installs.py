@@ -8,6 +8,7 @@ product family installed marks the run as a family upgrade."""
 
 import os
 import unittest
+from typing import List, NamedTuple, Optional, Tuple
 
 from harness import (BUILD_NUMBER, NEWER_BUILD_NUMBER, NEWER_BUILD_PACKAGE, OLDER_BUILD_NUMBER,
                      OLDER_BUILD_PACKAGE, PACKAGES, PRODUCT_CODE, PRODUCT_VERSION, RUNTIME_KEY,
@@ -24,6 +25,19 @@ NEWER_TEXT = ("A newer build of this version of Quor already exists on your syst
 REFUSED_CAPTION = "Unable to Reinstall"
 REFUSED_TEXT = ("Unable to reinstall this version of Quor. Uninstall the version (Static=1) "
                 "currently on your system and try again.")
+
+
+class Case(NamedTuple):
+    """One row of the table of installed builds."""
+    name: str
+    package: str  # installed with msiexec before the run
+    after: Tuple  # what is installed after the run, as installed() reads it
+    properties: List[str] = []  # of that installation
+    args: List[str] = ["/s"]  # of the launcher
+    box: Optional[Tuple[str, str]] = None  # the interactive run's box: caption, text
+    code: int = 0
+    uninstalled: bool = False  # through msiexec
+    logged: List[str] = []
 
 
 class ExistingInstallTest(ScenarioTest):
@@ -51,53 +65,49 @@ class ExistingInstallTest(ScenarioTest):
         return lines[1], self.prefix.finish(process)
 
     def test_table_of_installed_builds(self):
-        # name, package installed before, its properties, launcher arguments,
-        # the box an interactive run shows (caption, text), exit code,
-        # uninstalled through msiexec, what is installed afterwards, log lines.
         this, older, newer = str(BUILD_NUMBER), str(OLDER_BUILD_NUMBER), str(NEWER_BUILD_NUMBER)
         same_build = (this, "", True)
         cases = [
-            ("same build", "product.msi", [], ["/s"], None, 0, True, same_build,
-             ["QPK with same version %s exists on the system" % PRODUCT_VERSION,
-              "Existing build: %s is same/older than current build: %s" % (this, this)]),
-            ("older build", OLDER_BUILD_PACKAGE, [], ["/s"], None, 0, True, same_build,
-             ["Existing build: %s is same/older than current build: %s" % (older, this)]),
-            ("newer build, silent", NEWER_BUILD_PACKAGE, [], ["/s"], None, 0, False,
-             (newer, "", True),
-             ["Existing build: %s is newer than current build: %s" % (newer, this),
-              "A newer QPK  build already exists. Exit install"]),
-            ("newer build, interactive", NEWER_BUILD_PACKAGE, [], [],
-             (NEWER_CAPTION, NEWER_TEXT), 0, False, (newer, "", True),
-             ["A newer QPK  build already exists. Exit install"]),
-            ("unreadable build", "product-nobuild.msi", [], ["/s"], None, 0, False,
-             (None, "", True),
-             ["QuorKey.QueryValue(BuildNumber, Value); failed: 2",
-              "A newer QPK  build already exists. Exit install"]),
-            ("static installed, silent run not static", "product.msi", ["STATIC=1"], ["/s"], None,
-             -1, False, (this, "S", True), []),
-            ("static installed, interactive run not static", "product.msi", ["STATIC=1"], [],
-             (REFUSED_CAPTION, REFUSED_TEXT), 0, False, (this, "S", True), []),
-            ("static installed, static run", "product.msi", ["STATIC=1"], ["/s", "STATIC=1"], None,
-             0, True, (this, "S", True), []),
+            Case("same build", "product.msi", same_build, uninstalled=True,
+                 logged=["QPK with same version %s exists on the system" % PRODUCT_VERSION,
+                         "Existing build: %s is same/older than current build: %s" % (this, this)]),
+            Case("older build", OLDER_BUILD_PACKAGE, same_build, uninstalled=True,
+                 logged=["Existing build: %s is same/older than current build: %s" % (older, this)]),
+            Case("newer build, silent", NEWER_BUILD_PACKAGE, (newer, "", True),
+                 logged=["Existing build: %s is newer than current build: %s" % (newer, this),
+                         "A newer QPK  build already exists. Exit install"]),
+            Case("newer build, interactive", NEWER_BUILD_PACKAGE, (newer, "", True), args=[],
+                 box=(NEWER_CAPTION, NEWER_TEXT),
+                 logged=["A newer QPK  build already exists. Exit install"]),
+            Case("unreadable build", "product-nobuild.msi", (None, "", True),
+                 logged=["QuorKey.QueryValue(BuildNumber, Value); failed: 2",
+                         "A newer QPK  build already exists. Exit install"]),
+            Case("static installed, silent run not static", "product.msi", (this, "S", True),
+                 properties=["STATIC=1"], code=-1),
+            Case("static installed, interactive run not static", "product.msi", (this, "S", True),
+                 properties=["STATIC=1"], args=[], box=(REFUSED_CAPTION, REFUSED_TEXT)),
+            Case("static installed, static run", "product.msi", (this, "S", True),
+                 properties=["STATIC=1"], args=["/s", "STATIC=1"], uninstalled=True),
         ]
-        for (name, package, properties, args, box, code, uninstalled, after, logged) in cases:
-            with self.subTest(name):
+        for case in cases:
+            with self.subTest(case.name):
                 self.prefix.remove()
                 self.prefix = type(self.prefix)(self.id().split(".")[-1])
-                self.msiexec_install(os.path.join(PACKAGES, package), *properties)
+                self.msiexec_install(os.path.join(PACKAGES, case.package), *case.properties)
                 launcher = self.prefix.copy_launcher()
-                if box is None:
-                    result = self.prefix.run(launcher, args)
+                if case.box is None:
+                    result = self.prefix.run(launcher, case.args)
                 else:
-                    text, result = self.answer_box(self.prefix.start(launcher, args), box[0])
-                    self.assertEqual(box[1], text)
-                self.assertEqual(code, result.exit_code, self.prefix.log_text())
-                self.assertEqual(after, self.installed())
+                    caption, expected_text = case.box
+                    text, result = self.answer_box(self.prefix.start(launcher, case.args), caption)
+                    self.assertEqual(expected_text, text)
+                self.assertEqual(case.code, result.exit_code, self.prefix.log_text())
+                self.assertEqual(case.after, self.installed())
                 messages = [r.message for r in self.prefix.log_records()]
-                self.assertEqual(uninstalled, UNINSTALL_LINE in messages, messages)
-                for line in logged:
+                self.assertEqual(case.uninstalled, UNINSTALL_LINE in messages, messages)
+                for line in case.logged:
                     self.assertIn(line, messages)
-                if code == 0 and not uninstalled:
+                if case.code == 0 and not case.uninstalled:
                     self.assertNotIn("Wrapper: Execute MSI ...", messages)
 
     def test_version_registered_without_the_installer_is_installed_over(self):
