@@ -250,8 +250,9 @@ class Run {
     return Outcome::endProcessNow(static_cast<int>(extraction.code));
   }
 
+  // Beside the user's work: the wizard, or a silent run's installation.
   Outcome fetchOptions() {
-    r_.reporting.getOptionsFromXmlIfOnline(settings_.silent);
+    r_.reporting.beginOnlineOptions();
     return Outcome::goOn();
   }
 
@@ -283,9 +284,10 @@ class Run {
       }
       if (result == roles::kDialogCancel) {
         // The ping reports the cancel; the process ends with 0. No removal
-        // report, no second version, no deploy status.
-        sendHeadRequest(pingOfThisRun(exit_code::kChangeFolderCancelled));
+        // report, no second version, no deploy status. Another launcher may
+        // start while this one only reports.
         r_.installState.releaseInstallFlag();
+        sendHeadRequest(pingOfThisRun(exit_code::kChangeFolderCancelled));
         QLOG(Info) << "The user cancelled from Change Folder dialog. Exit code: 0";
         return Outcome::endProcessNow(exit_code::kSuccess);
       }
@@ -335,9 +337,13 @@ class Run {
     if (settings_.silent) {
       r_.installState.setSilentInstallMarker();
       exitCode_ = execCommand();
+      r_.reporting.installationEnded();
       return Outcome::goOn();
     }
     r_.ui.openProgressDialog();
+    // The removal's document is asked for while the package installs.
+    const bool removal = !settings_.launchedFromQbt;
+    if (removal) r_.removal.beginLatestVersionDocument();
     exitCode_ = execCommand();
     if (r_.installState.readInstallStatus() == std::optional<std::string>("reinstall")) {
       if (const RegistryResult r = r_.installState.clearMsiStatus(); r.code != 0) {
@@ -349,10 +355,14 @@ class Run {
         exitCode_ = execCommand();
       }
     }
+    r_.reporting.installationEnded();
+    // What is still to come of the document is waited for while the
+    // progress dialog shows.
+    if (removal && exitCode_ == exit_code::kSuccess) r_.removal.awaitLatestVersionDocument();
     r_.ui.hideProgressDialog();
     if (exitCode_ != exit_code::kSuccess) {
       r_.ui.showIncompleteDialog(exitCode_);
-    } else if (!settings_.launchedFromQbt) {
+    } else if (removal) {
       r_.removal.runSequence(removalReport_);
       roles::Completion completion{installDir_, showVerifyPage_, medToHigh_, kInstallMethod,
                                    r_.installState.readRestartRequests()};
@@ -392,6 +402,8 @@ class Run {
     ping.msiStatusError = msiStatus_.error;
     ping.msiStatusExtendedError = msiStatus_.extendedError;
     ping.removalReport = &removalReport_;
+    // Another launcher may start while this one only reports.
+    if (!settings_.silent) r_.installState.releaseInstallFlag();
     sendHeadRequest(ping);
     if (settings_.oemUpdate) r_.reporting.removeQpkMetrics();
     return Outcome::goOn();

@@ -260,12 +260,10 @@ class FakeReporting : public roles::Reporting, Logged {
   void setCountry(const std::string& c) override { log_.add("country:" + c); }
   void setMethod(const std::string& m) override { log_.add("method:" + m); }
   void overrideCountry(const std::string& c) override { log_.add("countryOverride:" + c); }
-  void getOptionsFromXmlIfOnline(bool silent) override {
-    log_.add("onlineOptions");
-    optionsSilent = silent;
-  }
+  void beginOnlineOptions() override { log_.add("onlineOptions"); }
   void refreshOnlineStatusValues() override { log_.add("refreshStatusValues"); }
   std::string readDeployStatus() override { return "DS"; }
+  void installationEnded() override { log_.add("installationEnded"); }
   void sendHeadRequest(const PingArguments& a) override {
     log_.add("ping:" + std::to_string(a.result));
     pings.push_back(a);
@@ -278,12 +276,13 @@ class FakeReporting : public roles::Reporting, Logged {
 
   std::vector<PingArguments> pings;
   std::deque<RemovalReport> reports;
-  std::optional<bool> optionsSilent;
 };
 
 class FakeRemoval : public roles::OutOfDateRemoval, Logged {
  public:
   using Logged::Logged;
+  void beginLatestVersionDocument() override { log_.add("beginLatestVersions"); }
+  void awaitLatestVersionDocument() override { log_.add("awaitLatestVersions"); }
   void runSequence(RemovalReport& report) override {
     log_.add("removal");
     report.present = true;
@@ -395,6 +394,7 @@ const std::vector<Case> kCases = {
                 "setSilentMarker",
                 "refreshStatusValues",
                 "exec",
+                "installationEnded",
                 "legacyLaunchers",
                 "updater:-,auto",
                 "installStatus?",
@@ -412,9 +412,13 @@ const std::vector<Case> kCases = {
                "Wrapper: Extract MSI ...", "Wrapper: Execute MSI ...", "Wrapper exit code: 0"}),
     Case("interactive success shows wizard, progress, removal and completion")
         .exits(0)
-        .calls({"interactive", "welcome", "clearMsiStatus", "export", "progress:open", "exec",
-                "installStatus?", "progress:hide", "removal", "finish::verify:-:qoff",
-                "progress:close", "legacyLaunchers", "updater:-,auto", "ping:0"})
+        // The removal's document is asked for while the package installs and
+        // waited for while the progress dialog shows; the flag goes before
+        // the ping.
+        .calls({"interactive", "welcome", "clearMsiStatus", "export", "progress:open",
+                "beginLatestVersions", "exec", "installStatus?", "installationEnded",
+                "awaitLatestVersions", "progress:hide", "removal", "finish::verify:-:qoff",
+                "progress:close", "legacyLaunchers", "updater:-,auto", "releaseFlag", "ping:0"})
         .never({"setSilentMarker", "change:back", "incomplete:0"})
         .logs({"Wrapper exit code: 0"}),
     Case("configuration error ends with -80 and no closing record")
@@ -489,7 +493,7 @@ const std::vector<Case> kCases = {
         })
         .exits(0)
         .calls({"flagInUse?", "change:noback", "exec"})
-        .never({"createFlag", "welcome", "removal"}),
+        .never({"createFlag", "welcome", "beginLatestVersions", "awaitLatestVersions", "removal"}),
     Case("newer build installed: box, then 0")
         .given([](FakeRoles& f) {
           f.installState.reinstallAnswers = {ReinstallCheck::NewerBuildInstalled};
@@ -577,7 +581,8 @@ const std::vector<Case> kCases = {
         })
         .exits(0)
         .endsProcessNow()
-        .calls({"welcome", "change:back", "ping:-20", "releaseFlag"})
+        // The flag goes first: another launcher may start while this one reports.
+        .calls({"welcome", "change:back", "releaseFlag", "ping:-20"})
         .never({"exec", "clearMsiStatus"})
         .logs({"The user cancelled from Change Folder dialog. Exit code: 0"})
         .withoutClosingRecord(),
@@ -633,8 +638,9 @@ const std::vector<Case> kCases = {
     Case("failed interactive run shows the incomplete page, no removal")
         .given([](FakeRoles& f) { f.installer.results = {1603}; })
         .exits(1603)
-        .calls({"exec", "progress:hide", "incomplete:1603", "progress:close"})
-        .never({"removal", "finish::verify:-:qoff"}),
+        .calls(
+            {"beginLatestVersions", "exec", "progress:hide", "incomplete:1603", "progress:close"})
+        .never({"awaitLatestVersions", "removal", "finish::verify:-:qoff"}),
     Case("reinstall request runs the package again")
         .given([](FakeRoles& f) {
           f.installState.installStatusAnswers = {std::string("reinstall")};
@@ -950,9 +956,8 @@ TEST(DriverTest, FailedRunPingCarriesStatusValues) {
   EXPECT_FALSE(p.hasPreviousVersionB);
   EXPECT_EQ(1603u, p.msiStatusError);
   EXPECT_EQ(77u, p.msiStatusExtendedError);
-  // A silent run never lets a system dialog show.
+  // A silent run's ping keeps to the services' grace.
   EXPECT_FALSE(p.interactive);
-  EXPECT_EQ(std::optional<bool>(true), roles.reporting.optionsSilent);
   EXPECT_TRUE(p.pingsEnabled);
   EXPECT_TRUE(p.hasDeployStatus);
   EXPECT_EQ("DS", p.deployStatus);
@@ -972,7 +977,6 @@ TEST(DriverTest, SuccessfulInteractivePingCarriesTheRemovalReport) {
   EXPECT_TRUE(p.hasPreviousVersionB);
   EXPECT_EQ("9.2.0_5", p.previousVersionB);
   EXPECT_TRUE(p.interactive);
-  EXPECT_EQ(std::optional<bool>(false), roles.reporting.optionsSilent);
 }
 
 TEST(DriverTest, PingsFollowWebAnalytics) {

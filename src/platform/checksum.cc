@@ -101,6 +101,19 @@ bool getCheckSum(const char* path, char (&digest)[65]) {
   return hashFile(file.get(), shown, digest);
 }
 
+bool getCheckSumOfBytes(const void* data, std::size_t size, char (&digest)[65]) {
+  Sha256 sha;
+  if (!sha.start()) return false;
+  const BYTE* next = static_cast<const BYTE*>(data);
+  while (size > 0) {
+    const DWORD chunk = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
+    if (!sha.add(next, chunk)) return false;
+    next += chunk;
+    size -= chunk;
+  }
+  return sha.finish(digest);
+}
+
 bool verifyCheckSum(const char* path, const char* expected) {
   char actual[65];
   if (!getCheckSum(path, actual)) return false;

@@ -40,6 +40,10 @@ TEST(CheckSumTest, DigestsOfKnownFiles) {
     ASSERT_TRUE(getCheckSum(path.c_str(), digest));
     EXPECT_STREQ(c.digest, digest);
     EXPECT_TRUE(verifyCheckSum(path.c_str(), c.digest));
+    // The same digest of the bytes in memory.
+    char ofBytes[65];
+    ASSERT_TRUE(getCheckSumOfBytes(c.content.data(), c.content.size(), ofBytes));
+    EXPECT_STREQ(c.digest, ofBytes);
   }
 }
 

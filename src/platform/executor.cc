@@ -256,8 +256,15 @@ DWORD Executor::finishExecution() {
   DWORD result = 0;
   bool waited = false;
   if (wait_) {
-    result = WaitForSingleObject(processInfo_.hProcess, INFINITE);
+    result = WaitForSingleObject(processInfo_.hProcess, waitLimitMs_);
     QLOG(Info) << "Executor.finishExecution(): WaitForSingleObject exited with code " << result;
+    if (result == WAIT_TIMEOUT) {
+      QLOG(Error) << "Executor.finishExecution(): " << command_.commandLine()
+                  << " has not ended after " << waitLimitMs_ << " ms; it is no longer waited for";
+      closeHANDLE(std::exchange(processInfo_.hProcess, nullptr));
+      closeHANDLE(std::exchange(processInfo_.hThread, nullptr));
+      return ERROR_TIMEOUT;
+    }
     waited = true;
   } else if (messageLoop_) {
     result = waitDispatchingMessages();

@@ -24,8 +24,11 @@ class Executor {
   void setArguments(const std::string& arguments) { command_.setArguments(arguments); }
   // Without a window (SW_HIDE, CREATE_NO_WINDOW).
   void setHidden(bool hidden) { hidden_ = hidden; }
-  // Wait for the process without time limit.
+  // Wait for the process, without time limit unless one is set.
   void setWait(bool wait) { wait_ = wait; }
+  // The longest wait: a program still running then is no longer waited for
+  // (logged) and exec() answers ERROR_TIMEOUT (1460); it goes on running.
+  void setWaitLimit(DWORD ms) { waitLimitMs_ = ms; }
   // Wait while dispatching the calling thread's window messages.
   void setMessageLoop(bool messageLoop) { messageLoop_ = messageLoop; }
 
@@ -72,6 +75,7 @@ class Executor {
   bool wait_ = false;
   bool messageLoop_ = false;
   bool started_ = false;
+  DWORD waitLimitMs_ = INFINITE;
   STARTUPINFOW startupInfo_{};
   PROCESS_INFORMATION processInfo_{};
 };

@@ -1,7 +1,10 @@
 // A one-request HTTP client over WinINet for the maker's web services: one
 // GET, POST or HEAD with an optional body, its status checked, headers and a
-// body of at most 1 MiB read. No retries and no asynchronous use; WinINet
-// follows redirects. Every step that fails throws one of the exceptions
+// body of at most 1 MiB read. No retries. The whole request, redirects and
+// body included, ends by its deadline whatever the peer does (it runs in
+// WinINet's asynchronous mode and every wait is bounded by what is left);
+// redirects are followed here, at most three, each judged first; no system
+// dialog is ever shown. Every step that fails throws one of the exceptions
 // below (as VexError<T>).
 #pragma once
 
@@ -10,9 +13,12 @@
 #include <wininet.h>
 
 #include <exception>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/background_task.h"
 #include "platform/win_handles.h"
 
 class HttpConnection {
@@ -21,8 +27,10 @@ class HttpConnection {
 
   // The largest body read.
   static constexpr std::size_t kMaxContentSize = 1048576;
-  // Connect, send and receive timeouts of a request, unless set otherwise.
+  // The time a whole request may take, unless set otherwise.
   static constexpr DWORD kDefaultTimeoutMs = 30000;
+  // The redirects a request follows at most.
+  static constexpr int kMaxRedirects = 3;
 
   class exception : public std::exception {
    public:
@@ -33,7 +41,9 @@ class HttpConnection {
     std::string message_;
   };
 
-  // A WinINet step failed: "<step>: <system error text>".
+  // A WinINet step failed: "<step>: <system error text>". A request that
+  // did not end by its deadline fails with ERROR_INTERNET_TIMEOUT, one that
+  // was cancelled with ERROR_INTERNET_OPERATION_CANCELLED.
   class network_error : public exception {
    public:
     network_error(const std::string& step, DWORD code);
@@ -59,6 +69,13 @@ class HttpConnection {
     export_compliance_error() : http_error(403) {}
   };
 
+  // "Redirect to <address> refused" (the address masked) or "Too many
+  // redirects".
+  class redirect_refused : public exception {
+   public:
+    using exception::exception;
+  };
+
   // "Content size exceeds maximum size (1 MB), size is <n> bytes" or "...
   // size is unknown".
   class content_is_too_big : public exception {
@@ -67,13 +84,16 @@ class HttpConnection {
     explicit content_is_too_big(long long size);
   };
 
-  // The handles of one request, closed last opened first.
+  // One request's handles and what the system reports of it; the reads of
+  // its body keep to the request's deadline.
+  class Exchange;
+
   class Response {
    public:
-    Response(AutoInternetHandle internet, AutoInternetHandle connection,
-             AutoInternetHandle request);
-    Response(Response&&) = default;
-    Response& operator=(Response&&) = default;
+    explicit Response(std::unique_ptr<Exchange> exchange);
+    ~Response();
+    Response(Response&&) noexcept;
+    Response& operator=(Response&&) noexcept;
 
     // A numeric header (a WinINet HTTP_QUERY_* code), or -1 when missing.
     long getIntHeaderValue(DWORD query) const;
@@ -89,9 +109,7 @@ class HttpConnection {
     std::string contentText() const;
 
    private:
-    AutoInternetHandle internet_;
-    AutoInternetHandle connection_;
-    AutoInternetHandle request_;
+    std::unique_ptr<Exchange> exchange_;
   };
 
   explicit HttpConnection(std::string address) : url(std::move(address)) {}
@@ -101,12 +119,20 @@ class HttpConnection {
   Response connect(bool checkStatus) const;
 
   std::string url;
-  bool allowHttp = false;    // plain http is refused unless set
-  bool interactive = false;  // WinINet's authentication and certificate dialogs may show
+  bool allowHttp = false;  // plain http is refused unless set, also for a redirect
   Method method = kGet;
   std::string agent = "quor_installer";
   std::vector<char> body;  // sent only when not empty
+  // The time the whole request may take, from connect() to the body's last
+  // byte, redirects included.
   DWORD timeoutMs = kDefaultTimeoutMs;
+  // The service's name in the log line of a request given up.
+  std::string service = "HTTP";
+  // Judges a redirect's target (an absolute address) before it is
+  // followed; unset, every target the scheme rule admits is followed.
+  std::function<bool(const std::string& address)> redirectAllowed;
+  // Ends the request early when it is cancelled; not owned, may be null.
+  const CancelSignal* cancel = nullptr;
 };
 
 namespace NetUtils {

@@ -19,15 +19,22 @@ std::vector<InstalledVersion> installedVersions() {
   return versions;
 }
 
-std::vector<InstalledVersion> getOutOfDateVersions(const std::string& currentVersion) {
+FamilyMap downloadLatestVersions(const CancelSignal* cancel) {
   const service_settings::Service service = service_settings::latestVersionDocument();
   HttpConnection connection(service.url);
   connection.agent = "QuorScrub";
   connection.timeoutMs = service.timeoutMs;
+  connection.service = "LatestVersion";
+  connection.cancel = cancel;
   const std::string document = connection.connect(true).contentText();
-  const FamilyMap families = readFamilies(document);
+  FamilyMap families = readFamilies(document);
   QLOG(Info) << "The latest-version document names " << families.size() << " families";
-  return outOfDateVersions(families, QuorVersion(currentVersion), installedVersions());
+  return families;
+}
+
+std::vector<InstalledVersion> getOutOfDateVersions(const std::string& currentVersion) {
+  return outOfDateVersions(downloadLatestVersions(), QuorVersion(currentVersion),
+                           installedVersions());
 }
 
 }  // namespace qscrub

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/removal/out_of_date.h"
+#include "platform/background_task.h"
 
 namespace qscrub {
 
@@ -15,7 +16,12 @@ namespace qscrub {
 std::vector<InstalledVersion> installedVersions();
 
 // Downloads the latest-version document (the configured service, agent
-// "QuorScrub") and classifies the installed versions against it;
+// "QuorScrub", https also for its redirects) and reads its families; its
+// requests end early when `cancel` is set. Throws the HTTP client's errors.
+FamilyMap downloadLatestVersions(const CancelSignal* cancel = nullptr);
+
+// Downloads the latest-version document and classifies the installed
+// versions against it;
 // `currentVersion` is the launcher's own version. Throws the HTTP client's
 // errors and the version parser's, which end the removal.
 std::vector<InstalledVersion> getOutOfDateVersions(const std::string& currentVersion);

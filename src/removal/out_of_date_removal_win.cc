@@ -1,8 +1,11 @@
 #include "removal/out_of_date_removal_win.h"
 
 #include "core/base/build_constants.h"
+#include "core/base/log.h"
+#include "core/base/vex_error.h"
 #include "core/locale/locales.h"
 #include "html/window_handler.h"
+#include "installer/shared/service_settings.h"
 #include "platform/sys_info.h"
 #include "removal/inventory.h"
 #include "removal/quor_scrub.h"
@@ -12,8 +15,46 @@ namespace qscrub {
 
 std::vector<InstalledVersion> WindowsScrubMachine::inventory() { return installedVersions(); }
 
+LatestVersionsDownload::LatestVersionsDownload() : result_(std::make_shared<Result>()) {
+  const std::shared_ptr<Result> result = result_;
+  task_ = std::make_unique<BackgroundTask>([result](const CancelSignal& cancel) {
+    FamilyMap families;
+    std::exception_ptr error;
+    try {
+      families = downloadLatestVersions(&cancel);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    ipc::Mutex::Lock lock(result->mutex);
+    result->families = std::move(families);
+    result->error = error;
+    result->ended = true;
+  });
+}
+
+LatestVersionsDownload::~LatestVersionsDownload() = default;
+
+void LatestVersionsDownload::awaitWithin(DWORD ms) {
+  if (!task_->waitFor(ms)) {
+    QLOG(Error) << "The latest-version document had not arrived " << ms
+                << " ms after the installation; it is given up";
+    task_->cancel();
+    task_->waitFor(BackgroundTask::kEndWaitMs);
+  }
+}
+
+FamilyMap LatestVersionsDownload::families() {
+  ipc::Mutex::Lock lock(result_->mutex);
+  if (!result_->ended) {
+    VEX_THROW(std::runtime_error, "The latest-version document did not arrive in time");
+  }
+  if (result_->error) std::rethrow_exception(result_->error);
+  return result_->families;
+}
+
 std::vector<InstalledVersion> WindowsScrubMachine::outOfDate(const std::string& currentVersion) {
-  return getOutOfDateVersions(currentVersion);
+  if (download_ == nullptr) return getOutOfDateVersions(currentVersion);
+  return outOfDateVersions(download_->families(), QuorVersion(currentVersion), installedVersions());
 }
 
 bool WindowsScrubMachine::deploymentRuleSetPresent() { return isDeploymentRuleSetPresent(); }
@@ -29,6 +70,23 @@ InstalledVersion WindowsScrubMachine::ownProduct() {
   return own;
 }
 
+WindowsOutOfDateRemoval::WindowsOutOfDateRemoval() = default;
+
+WindowsOutOfDateRemoval::~WindowsOutOfDateRemoval() = default;
+
+void WindowsOutOfDateRemoval::beginLatestVersionDocument() {
+  try {
+    download_ = std::make_unique<LatestVersionsDownload>();
+  } catch (...) {
+    // Asked for when the removal needs it.
+    LOG_CURRENT_EXCEPTION_AS("qscrub::beginLatestVersionDocument");
+  }
+}
+
+void WindowsOutOfDateRemoval::awaitLatestVersionDocument() {
+  if (download_) download_->awaitWithin(service_settings::servicesGraceMs());
+}
+
 void WindowsOutOfDateRemoval::runSequence(RemovalReport& report) {
   if (ui::dialogContext().locale.empty()) {
     try {
@@ -37,7 +95,7 @@ void WindowsOutOfDateRemoval::runSequence(RemovalReport& report) {
       ui::dialogContext().locale = "en";
     }
   }
-  WindowsScrubMachine machine;
+  WindowsScrubMachine machine(download_.get());
   QuorScrubPingData data;
   qscrub::runSequence(data, machine);
   report.present = true;

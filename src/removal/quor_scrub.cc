@@ -6,7 +6,9 @@
 #include "core/base/tstrings.h"
 #include "core/removal/product_code.h"
 #include "core/version/version_details.h"
+#include "installer/shared/installed_products.h"
 #include "installer/shared/msiexec.h"
+#include "installer/shared/service_settings.h"
 #include "platform/executor.h"
 #include "platform/file_utils.h"
 #include "platform/reg_key.h"
@@ -18,7 +20,6 @@ namespace qscrub {
 
 namespace {
 
-constexpr char kRuntimeKey[] = "Software\\QuorSoft\\Quor Runtime Environment\\";
 constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
 // Appends the note to QuorScrub.log in the temporary folder.
@@ -39,6 +40,8 @@ bool uninstallProductCode(const std::string& productCode, int& exitCode,
     Executor executor(msiexec);
     executor.setArguments("REBOOT=Suppress /x " + productCode + " /qn");
     executor.setWait(true);
+    // An uninstall that never ends holds no one up: the version stays.
+    executor.setWaitLimit(service_settings::uninstallTimeoutMs());
     const DWORD code = executor.exec();
     started = executor.started();
     if (started) exitCode = static_cast<int>(code);
@@ -65,14 +68,16 @@ bool QuorScrub::uninstallQPKVersion(const std::string& version, bool is64, int& 
   exitCode = 0;
   const int bitness = is64 ? 64 : 32;
   bool success = false;
-  if ((is64 ? HKLM64 : HKLM32).exists(kRuntimeKey + version)) {
+  if ((is64 ? HKLM64 : HKLM32).exists(std::string(kRuntimesKeyPath) + "\\" + version)) {
     const QuorVersion parsed(version);
     const QuorVersion first("1.4.2");
     const QuorVersion ffFrom("1.6.0_10");
     success = uninstallProductCode(QCleaner::getProductGUID(version, bitness, false), exitCode);
     if (!success && !(first <= parsed && parsed < ffFrom)) {
       const std::string base = toString(parsed.truncatedTo(3));
-      for (int n = parsed[QuorVersionDetails::kUpdate]; n >= 0 && !success; --n) {
+      // Not after a time-out: that uninstall may still run.
+      for (int n = parsed[QuorVersionDetails::kUpdate];
+           n >= 0 && !success && exitCode != ERROR_TIMEOUT; --n) {
         const std::string text = base + "_" + std::to_string(n);
         success = uninstallProductCode(QCleaner::getProductGUID(text, bitness, true), exitCode);
       }

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
+
+#include "installer/shared/service_settings.h"
 #include "platform/reg_key.h"
 #include "platform/sys_info.h"
 #include "platform/tstrings_win.h"
+#include "support/log_capture.h"
 #include "support/scratch_registry.h"
 #include "support/temp_dir.h"
 
@@ -64,6 +68,33 @@ TEST_F(QuorScrubTest, AnMsiexecThatCannotStartIsRecordedAndTheRunGoesOn) {
   EXPECT_TRUE(registered());
   EXPECT_EQ("Cannot execute msiexec.exe", test_support::readFile(log));
   DeleteFileW(tstrings::toUtf16(log).c_str());
+}
+
+TEST_F(QuorScrubTest, AnUninstallThatNeverEndsIsNoLongerWaitedFor) {
+  HKLM32.open(service_settings::kServicesKeyPath, RegKey::Write)
+      .setDword("UninstallTimeoutMs", 2000);
+  registerProduct();
+  test_support::writeFile(msiexec_ + ".exitcode", "hang");
+  test_support::ScopedLogCapture log;
+  int exitCode = 0;
+  const DWORD start = GetTickCount();
+  EXPECT_FALSE(uninstallProductCode(kCode, exitCode, msiexec_));
+  EXPECT_LT(GetTickCount() - start, 2000u + 10000u);
+  // The version counts as not removed, with the system's time-out code.
+  EXPECT_EQ(1460, exitCode);
+  EXPECT_TRUE(registered());
+  EXPECT_TRUE(log.text().find("has not ended after 2000 ms; it is no longer waited for") !=
+              std::string::npos)
+      << log.text();
+  // The stand-in still runs: it is ended here, not by the launcher.
+  ASSERT_EQ(1u, test_support::recordedArguments(msiexec_).size());
+  const std::string pid = test_support::readFile(msiexec_ + ".starts").substr(4);
+  const HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
+                                     static_cast<DWORD>(std::strtoul(pid.c_str(), nullptr, 10)));
+  ASSERT_NE(nullptr, process);
+  TerminateProcess(process, 0);
+  WaitForSingleObject(process, 10000);
+  CloseHandle(process);
 }
 
 TEST_F(QuorScrubTest, AVersionWithoutItsRuntimeKeyFailsWithoutRunningAnything) {

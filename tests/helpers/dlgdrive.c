@@ -17,6 +17,11 @@
  *                         ID, polled every 50 ms until the current window is
  *                         gone (default 120 s)
  *   windows               prints the titles of all visible top-level windows
+ *   gaps=TITLE[@SECONDS]  until a window with that title is visible (it becomes
+ *                         the current window), polls every 20 ms whether any
+ *                         visible top-level window has a title that begins
+ *                         with "Quor"; prints "gap MS", the longest time none
+ *                         had
  *
  * Prints one line per result; exits with 1 at the first command that fails. */
 #include <windows.h>
@@ -125,6 +130,52 @@ static int waitFor(const char* argument) {
   return 1;
 }
 
+static BOOL CALLBACK findLauncherWindow(HWND window, LPARAM param) {
+  wchar_t title[512];
+  if (!IsWindowVisible(window)) return TRUE;
+  GetWindowTextW(window, title, 512);
+  if (wcsncmp(title, L"Quor", 4) != 0) return TRUE;
+  *(BOOL*)param = TRUE;
+  return FALSE;
+}
+
+static int watchGaps(const char* argument) {
+  char title[512];
+  double seconds = 120;
+  strncpy(title, argument, sizeof title - 1);
+  title[sizeof title - 1] = 0;
+  char* at = strrchr(title, '@');
+  if (at) {
+    *at = 0;
+    seconds = atof(at + 1);
+  }
+  struct FindData data = {widen(title), NULL};
+  const DWORD start = GetTickCount();
+  DWORD lastSeen = start;
+  DWORD longest = 0;
+  for (;;) {
+    data.found = NULL;
+    EnumWindows(findTopLevel, (LPARAM)&data);
+    const DWORD now = GetTickCount();
+    if (data.found) break;
+    BOOL any = FALSE;
+    EnumWindows(findLauncherWindow, (LPARAM)&any);
+    if (any) {
+      lastSeen = now;
+    } else if (now - lastSeen > longest) {
+      longest = now - lastSeen;
+    }
+    if (now - start > (DWORD)(seconds * 1000)) {
+      printf("no window '%s'\n", title);
+      return 0;
+    }
+    Sleep(20);
+  }
+  current = data.found;
+  printf("gap %lu\n", (unsigned long)longest);
+  return 1;
+}
+
 static HWND control(const char* id) {
   HWND item = GetDlgItem(current, atoi(id));
   if (item == NULL) printf("no control %s\n", id);
@@ -139,6 +190,8 @@ int main(int argc, char** argv) {
       ok = waitFor(command + 5);
     } else if (strcmp(command, "windows") == 0) {
       EnumWindows(printTopLevel, 0);
+    } else if (strncmp(command, "gaps=", 5) == 0) {
+      ok = watchGaps(command + 5);
     } else if (!current && strncmp(command, "sleep=", 6) != 0) {
       printf("no current window for %s\n", command);
       ok = 0;
@@ -189,7 +242,8 @@ int main(int argc, char** argv) {
       printf(ok ? "gone\n" : "still there\n");
     } else if (strncmp(command, "key=", 4) == 0) {
       WPARAM key = (WPARAM)atoi(command + 4);
-      ok = PostMessageW(current, WM_KEYDOWN, key, 1) && PostMessageW(current, WM_KEYUP, key, 0xC0000001);
+      ok = PostMessageW(current, WM_KEYDOWN, key, 1) &&
+           PostMessageW(current, WM_KEYUP, key, 0xC0000001);
       printf("pressed %d\n", (int)key);
     } else if (strncmp(command, "watchpos=", 9) == 0) {
       char id[16] = {0};

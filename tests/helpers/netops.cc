@@ -2,7 +2,7 @@
 // installed runtimes, with the launcher's own code and log, for scenarios.
 //
 //   get URL [--allow-http] [--head] [--post BODY] [--timeout MS]
-//       [--no-check] [--header NAME]
+//       [--no-check] [--header NAME] [--allowed-hosts LIST] [--service NAME]
 //       one request; prints "status=<n>", "bytes=<n>", "body=<text>" (for
 //       bodies up to 200 bytes) and "header=<value>", or
 //       "error=<class> <message>"; exits 0, or 1 after an error
@@ -22,6 +22,7 @@
 
 #include "core/base/build_constants.h"
 #include "core/removal/out_of_date.h"
+#include "core/services/allowed_address.h"
 #include "platform/http_connection.h"
 #include "platform/process_startup.h"
 #include "platform/tstrings_win.h"
@@ -55,6 +56,14 @@ int get(const std::vector<std::string>& args) {
       checkStatus = false;
     } else if (args[i] == "--header" && i + 1 < args.size()) {
       header = args[++i];
+    } else if (args[i] == "--allowed-hosts" && i + 1 < args.size()) {
+      // Redirects judged as the ping's and the country lookup's are.
+      const std::vector<std::string> hosts = services::parseHostList(args[++i]);
+      connection.redirectAllowed = [hosts](const std::string& target) {
+        return services::isAllowedUrl(target, hosts);
+      };
+    } else if (args[i] == "--service" && i + 1 < args.size()) {
+      connection.service = args[++i];
     } else {
       return 99;
     }
@@ -71,6 +80,8 @@ int get(const std::vector<std::string>& args) {
     std::printf("error=export_compliance_error %s\n", messageOf(e).c_str());
   } catch (const HttpConnection::http_error& e) {
     std::printf("error=http_error %s\n", messageOf(e).c_str());
+  } catch (const HttpConnection::redirect_refused& e) {
+    std::printf("error=redirect_refused %s\n", messageOf(e).c_str());
   } catch (const HttpConnection::content_is_too_big& e) {
     std::printf("error=content_is_too_big %s\n", messageOf(e).c_str());
   } catch (const HttpConnection::network_error& e) {

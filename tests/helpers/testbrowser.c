@@ -11,7 +11,7 @@
  * Built with RECORD_ONLY (recordargs.exe) it stands in for any program a
  * test wants to see started, such as msiexec.exe: it records its start and
  * ends at once with the number in "<its own path>.exitcode" (0 without
- * one). */
+ * one); with "hang" there, it never ends (a program that hangs). */
 #include <windows.h>
 
 #include <stdio.h>
@@ -84,7 +84,14 @@ static int exitCodeToGive(void) {
   FILE* file = _wfopen(path, L"r");
   if (file == NULL) return 0;
   int code = 0;
-  if (fscanf(file, "%d", &code) != 1) code = 0;
+  char word[8] = "";
+  if (fscanf(file, "%d", &code) != 1) {
+    code = 0;
+    if (fscanf(file, "%7s", word) == 1 && strcmp(word, "hang") == 0) {
+      fclose(file);
+      for (;;) Sleep(INFINITE);
+    }
+  }
   fclose(file);
   return code;
 }

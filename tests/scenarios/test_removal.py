@@ -11,10 +11,13 @@ msiexec for real."""
 import os
 import unittest
 
+import shutil
+
 from harness import (BUILD_DIR, LATEST_VERSIONS, OLDER_UPDATE_FOLDER, OLDER_UPDATE_PACKAGE,
                      OLDER_UPDATE_PRODUCT_CODE, OLDER_UPDATE_VERSION, RUNTIMES_KEY,
-                     SERVICES_KEY, TEST_PACKAGES, TOOLS, UNINSTALL_KEY, Answer, MakerServices,
-                     ScenarioTest, ping_fields, windows_path)
+                     SERVICES_KEY, TEST_PACKAGES, TOOLS, UNINSTALL_KEY, UPDATER_KEY,
+                     UPDATER_VERSION, Answer, MakerServices, ScenarioTest, ping_fields,
+                     windows_path)
 
 SCRIPTED = os.path.join(TOOLS, "quor-setup-scripted.exe")
 RECORDS = os.path.join(BUILD_DIR, "removal")
@@ -157,6 +160,35 @@ class RemovalTest(ScenarioTest):
                          [s.split("'")[1] for s in complete], complete)
         self.assertEqual("addListItem('remainingList', 'Quor(TM) 6 Update 7');", complete[1])
         self.assertLogMessage("Out-of-date Quor uninstall error: 1.6.0_07")
+
+    def test_an_uninstall_that_never_ends_is_no_longer_waited_for(self):
+        """msiexec, a stand-in that never ends: each version counts as not
+        removed with the time-out's code once its time is over, and the
+        sequence goes on to the next one and to its last page."""
+        self.install_old(OLD_1_7, OLD_UPDATE)
+        installer = self.prefix.host_path(r"C:\hanging")
+        os.makedirs(installer)
+        shutil.copyfile(os.path.join(TOOLS, "recordargs.exe"), os.path.join(installer, "msiexec.exe"))
+        with open(os.path.join(installer, "msiexec.exe.exitcode"), "w") as f:
+            f.write("hang")
+        self.prefix.reg_add(r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Installer",
+                            "InstallerLocation", "C:\\hanging\\")
+        self.prefix.reg_add(SERVICES_KEY, "UninstallTimeoutMs", "3000", "REG_DWORD", view=32)
+        # The carried updater is there already: no msiexec for it.
+        self.prefix.reg_add(UPDATER_KEY, "AUVersion", UPDATER_VERSION, view=32)
+        fields, journal = self.install_with_pages([
+            "/quorscrub.html next",
+            "/quorscrub_progress.html",
+            "/quorscrub_progress.html a viewListLink",
+            "/quorscrub_complete.html next",
+        ])
+        self.assertEqual("quorscrub_complete.html", self.pages(journal)[-1])
+        self.assertTrue(self.installed(*OLD_1_7[1:]))
+        self.assertTrue(self.installed(*OLD_UPDATE[1:]))
+        self.assertEqual("unqpk~1460~1.7.0_80:32;unqpk~1460~%s:64;uninstaller~ua500~XX"
+                         % OLDER_UPDATE_VERSION, fields["list1"])
+        with open(os.path.join(installer, "msiexec.exe.starts"), encoding="utf-8") as f:
+            self.assertEqual(2, len(f.read().splitlines()))
 
     def test_later_keeps_every_old_runtime(self):
         self.install_old(OLD_1_7)

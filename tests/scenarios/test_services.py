@@ -15,12 +15,13 @@ import unittest
 
 from harness import (BUILD_DIR, FULL_VERSION, PACKAGES, POLICY_KEY, PRODUCT_KEY,
                      PRODUCT_PACKAGE_ID, SERVICES_KEY, UPDATER_VERSION, WORKING_FOLDER, Answer,
-                     MakerServices, ScenarioTest, banner_picture, build_constant,
-                     ping_fields)
+                     MakerServices, ScenarioTest, ScriptedServer, SilentServer, banner_picture,
+                     build_constant, ping_fields, redirect)
 
 METRICS = os.path.join(BUILD_DIR, "metrics")
 WELCOME = "Quor Setup - Welcome"
 FOLDER = "Quor Setup - Destination Folder"
+COMPLETE = "Quor Setup - Complete"
 
 
 class ServicesTest(ScenarioTest):
@@ -46,6 +47,15 @@ class ServicesTest(ScenarioTest):
         with open(os.path.join(METRICS, self.id().split(".")[-1] + ".xml"), "w") as f:
             f.write(document + "\n")
         return ping_fields(document)
+
+    def set_time(self, name, ms):
+        """The time the run allows a service (or, for "ServicesGrace", its
+        services after its own work)."""
+        self.prefix.reg_add(SERVICES_KEY, name + "TimeoutMs", str(ms), "REG_DWORD", view=32)
+
+    def flag_file(self):
+        return os.path.join(self.prefix.user_dir(), "AppData", "LocalLow", "Mox", "Quor",
+                            "QUOR_INSTALL_FLAG")
 
     def banner_file(self):
         return os.path.join(self.prefix.user_dir(), "AppData", "LocalLow", "Mox", "Quor",
@@ -200,13 +210,138 @@ class ServicesTest(ScenarioTest):
         for path in ("/country", "/banners/QuorBanner_en.jpg", MakerServices.STATUS):
             server.answers[path] = Answer(hang=True)
         for name in ("CountryLookup", "Banner", "StatusPing"):
-            self.prefix.reg_add(SERVICES_KEY, name + "TimeoutMs", "3000", "REG_DWORD", view=32)
+            self.set_time(name, 3000)
+        # Time enough after the installation for all of them.
+        self.set_time("ServicesGrace", 20000)
         records = self.silent_run()
         self.assertEqual(["GET", "HEAD", "GET", "POST"], [r.method for r in server.requests[1:]])
         for function in ("GetCountry", "SendHeadRequest"):
             self.assertEqual(1, sum(r.function == function and r.level == "ERROR"
                                     for r in records), function)
         self.assertFalse(os.path.exists(self.banner_file()))
+
+    def test_a_silent_run_ends_within_the_grace_whatever_the_services_do(self):
+        """The services run beside the installation; once the run's own work
+        is done it gives them the grace and no more: what has not arrived
+        is given up, the ping too when no time is left."""
+        start = time.monotonic()
+        self.silent_run()
+        absent = time.monotonic() - start
+
+        server = self.online()
+        for path in ("/country", "/banners/QuorBanner_en.jpg"):
+            server.answers[path] = Answer(200, b"late", trickle="headers")
+        server.answers[MakerServices.STATUS] = Answer(hang=True)
+        grace_ms = 3000
+        self.set_time("ServicesGrace", grace_ms)
+        start = time.monotonic()
+        records = self.silent_run()
+        hostile = time.monotonic() - start
+        # The services' own times (10 s each) never count: only the grace.
+        self.assertLess(hostile, absent + grace_ms / 1000 + 5)
+        # The grace runs from the installation's end: what was left of it.
+        given_up = [r.message for r in records
+                    if r.message.startswith("The online options had not all arrived after ")]
+        self.assertEqual(1, len(given_up), records)
+        self.assertRegex(given_up[0], r"after \d+ ms; what had not is given up$")
+        self.assertLessEqual(int(given_up[0].split()[8]), grace_ms)
+        self.assertLogMessage("No ping: the time of the run's services is over", records)
+        self.assertEqual([], server.posts())
+        self.assertIsNone(self.prefix.reg_query(POLICY_KEY, "Country"))
+        self.assertFalse(os.path.exists(self.banner_file()))
+
+    def test_the_welcome_page_does_not_wait_for_the_services(self):
+        """Options asked of a black hole before TLS, with a time that would
+        hold the page for long: the welcome page comes at once, and the
+        process ends at once when the user cancels."""
+        with SilentServer(four_digit_port=True) as black_hole:
+            self.prefix.trust_test_ca()
+            self.prefix.reg_add(SERVICES_KEY, "AllowedHosts", "localhost", view=32)
+            self.prefix.reg_add(SERVICES_KEY, "OptionsDocumentURL", black_hole.url("/options.xml"),
+                                view=32)
+            self.set_time("OptionsDocument", 60000)
+            start = time.monotonic()
+            process = self.prefix.start(self.prefix.copy_launcher(), [], timeout=300)
+            self.prefix.drive("wait=%s@90" % WELCOME)
+            shown = time.monotonic() - start
+            self.prefix.drive("wait=" + WELCOME, "post=2")
+            self.prefix.drive("wait=Quor Setup@20", "post=6", "gone@20")  # Yes
+            result = self.prefix.finish(process, timeout=60)
+            ended = time.monotonic() - start
+        self.assertEqual(0, result.exit_code, self.prefix.log_text())
+        # Far below the 60 s the options may take.
+        self.assertLess(shown, 30)
+        self.assertLess(ended, 40)
+
+    def test_redirects_to_hosts_not_allowed_are_refused(self):
+        """The country lookup and the ping follow a redirect only to an
+        allowed https address: nothing of the machine reaches another host,
+        and its country is not kept."""
+        server = self.online()
+        with ScriptedServer({"/country": Answer(200, headers={"COUNTRY": "XK"}),
+                             "/b/ss": Answer(200, b"ok")}, tls=False) as elsewhere:
+            server.answers["/country"] = redirect(elsewhere.url("/country"))
+            server.answers[MakerServices.STATUS] = redirect(elsewhere.url("/b/ss"), 307)
+            records = self.silent_run()
+            self.assertEqual([], elsewhere.requests)
+        self.assertIsNone(self.prefix.reg_query(POLICY_KEY, "Country"))
+        refused = [r.message for r in records if r.message.endswith(", which is refused")]
+        self.assertEqual(["The service CountryLookup redirected to %s, which is refused"
+                          % elsewhere.url("/country"),
+                          "The service StatusPing redirected to %s, which is refused"
+                          % elsewhere.url("/b/ss")], refused)
+
+    def test_an_interactive_run_reports_after_letting_go_of_the_flag_and_shows_no_dialog(self):
+        """After Close the ping is still under way, but another launcher is
+        no longer kept out; a metrics service that asks for a password gets
+        no dialog."""
+        server = self.online()
+        server.answers[MakerServices.STATUS] = Answer(hang=True)
+        self.set_time("StatusPing", 20000)
+        process = self.prefix.start(self.prefix.copy_launcher(), [], timeout=300)
+        self.prefix.drive("wait=%s@90" % WELCOME, "post=1", "gone@20")
+        self.prefix.drive("wait=%s@120" % COMPLETE, "post=2", "gone@20")
+        deadline = time.monotonic() + 15
+        while not server.posts() and time.monotonic() < deadline:
+            time.sleep(0.2)
+        self.assertEqual(1, len(server.posts()))
+        self.assertIsNone(process.poll())  # still reporting
+        self.assertFalse(os.path.exists(self.flag_file()))
+        self.assertEqual(0, self.prefix.finish(process, timeout=60).exit_code)
+
+        server.answers[MakerServices.STATUS] = Answer(401, b"no",
+                                                      headers={"WWW-Authenticate": 'Basic realm="q"'})
+        os.remove(self.prefix.log_path())
+        start = time.monotonic()
+        process = self.prefix.start(self.prefix.copy_launcher(), [], timeout=300)
+        self.prefix.drive("wait=%s@90" % WELCOME, "post=1", "gone@20")
+        self.prefix.drive("wait=%s@120" % COMPLETE, "post=2", "gone@20")
+        self.assertEqual(0, self.prefix.finish(process, timeout=60).exit_code)
+        self.assertLess(time.monotonic() - start, 90)
+        records = self.prefix.log_records()
+        self.assertTrue(any(r.function == "SendHeadRequest" and "status: 401" in r.message
+                            for r in records), records)
+
+    def test_the_removal_document_is_asked_for_while_the_package_installs(self):
+        """A latest-version document that never comes holds the completion
+        page back only for the grace after the installation, while the
+        progress dialog shows."""
+        with SilentServer() as black_hole:
+            self.prefix.trust_test_ca()
+            self.prefix.reg_add(SERVICES_KEY, "LatestVersionURL", black_hole.url("/latest.xml"),
+                                view=32)
+            self.set_time("LatestVersion", 60000)
+            self.set_time("ServicesGrace", 2000)
+            process = self.prefix.start(self.prefix.copy_launcher(), [], timeout=300)
+            self.prefix.drive("wait=%s@90" % WELCOME, "post=1", "gone@20")
+            start = time.monotonic()
+            self.prefix.drive("wait=%s@120" % COMPLETE)
+            waited = time.monotonic() - start
+            self.prefix.drive("wait=" + COMPLETE, "post=2", "gone@20")
+            self.assertEqual(0, self.prefix.finish(process, timeout=60).exit_code)
+        self.assertLess(waited, 30)  # far below the document's 60 s
+        self.assertLogMessage("The latest-version document had not arrived 2000 ms after the "
+                              "installation; it is given up")
 
 
 if __name__ == "__main__":

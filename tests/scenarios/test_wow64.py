@@ -29,15 +29,16 @@ import shutil
 import unittest
 
 from harness import (AEDEBUG_KEY, BUILD_DIR, BUILD_NUMBER, FAMILY_NUMBER, FULL_VERSION,
-                     LAUNCHER32, METRICS_ADDRESS, PACKAGES32, POLICY_KEY, PRODUCT_PACKAGE_ID,
-                     PRODUCT_RECORD_KEY, RUNTIME_KEY, UPDATER_KEY, UPDATER_VERSION, WORKING_FOLDER,
+                     LAUNCHER32, PACKAGES32, POLICY_KEY, PRODUCT_PACKAGE_ID, PRODUCT_RECORD_KEY,
+                     RUNTIME_KEY, SERVICES_KEY, UPDATER_KEY, UPDATER_VERSION, WORKING_FOLDER,
                      WORKING_FOLDER_X64, MakerServices, Prefix, RunTimedOut, ScenarioTest,
-                     WOW64_TEMPLATE)
+                     WOW64_TEMPLATE, ping_fields)
 
 # The exit codes of an emulated process that Wine ended on an exception it
 # met in its own code (as signed 32-bit numbers); the launcher exits with
-# none of them.
-EMULATOR_ENDS = (0x80000101 - 2**32, 0xC000001D - 2**32)
+# none of them. STATUS_INVALID_UNWIND_TARGET was met once in an HTTPS request
+# of the emulated process; the same build's next runs ended with 0.
+EMULATOR_ENDS = (0x80000101 - 2**32, 0xC000001D - 2**32, 0xC0000029 - 2**32)
 VERSIONED = os.path.join(BUILD_DIR, "src", "platform")
 RUN_TIMEOUT = 240  # an emulated run takes one to two minutes
 ATTEMPTS = 4
@@ -106,13 +107,15 @@ class Wow64Test(ScenarioTest):
         # start msiexec (a disabled updater is installed too).
         self.prefix.reg_add(UPDATER_KEY, "AUVersion", UPDATER_VERSION, view=32)
 
-        # The options and the country service; the status address is the
-        # production metrics service's, whose host the allowed hosts
-        # (localhost alone) leave out, so no ping is posted: under the
-        # emulator a 32-bit process that posts over TLS takes it down (the
-        # 32-bit ping's fields are checked natively).
-        with MakerServices(status_base=METRICS_ADDRESS) as services:
+        # The maker's services on loopback, the metrics service among them:
+        # the shipped launcher posts its ping over TLS. Everything an emulated
+        # process does is many times slower, its requests too.
+        with MakerServices() as services:
             services.configure(self.prefix)
+            for name in ("OptionsDocument", "CountryLookup", "Banner", "StatusPing",
+                         "ServicesGrace"):
+                self.prefix.reg_add(SERVICES_KEY, name + "TimeoutMs", "90000", "REG_DWORD",
+                                    view=32)
             result = self.prefix.run(self.launcher(), ["/s", "AUTO_UPDATE=Disable"],
                                      timeout=RUN_TIMEOUT)
         return images, removed, kept, services, result
@@ -122,8 +125,12 @@ class Wow64Test(ScenarioTest):
             self.silent_run_on_a_machine_with_leftovers, lambda value: value[-1])
         self.assertEqual(0, result.exit_code, self.prefix.log_text())
         self.assertEqual([("GET", MakerServices.OPTIONS), ("HEAD", "/country"),
-                          ("GET", "/banners/QuorBanner_en.jpg")],
+                          ("GET", "/banners/QuorBanner_en.jpg"), ("POST", MakerServices.STATUS)],
                          [(r.method, r.path) for r in services.requests])
+        # The ping of a 32-bit process on 64-bit Windows.
+        values = dict(ping_fields(services.posts()[0].body.decode("utf-8")))
+        self.assertEqual(("32bit", ";qpk|0~32bit"), (values["evar31"], values["products"]))
+        self.assertEqual(("i586", "amd64"), (values["evar4"], values["evar5"]))
         # The policy values of a 32-bit process are in the 32-bit view.
         self.assertEqual("DE", self.prefix.reg_query(POLICY_KEY, "Country", view=32))
         self.assertIsNone(self.prefix.reg_query(POLICY_KEY, "Country", view=64))
@@ -144,8 +151,6 @@ class Wow64Test(ScenarioTest):
         messages = [r.message for r in records]
         self.assertNotIn("The installer is 64 bit, set bShowVerifyPage = FALSE", messages)
         self.assertIn("AU is not upgradable - Installed version >= the bundled version.\r\n",
-                      messages)
-        self.assertIn("No pings: unallowed url: %s%s" % (METRICS_ADDRESS, MakerServices.STATUS),
                       messages)
         self.assertEqual("Wrapper exit code: 0", messages[-1])
         for image in images:

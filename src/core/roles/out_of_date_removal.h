@@ -10,6 +10,12 @@ namespace roles {
 class OutOfDateRemoval {
  public:
   virtual ~OutOfDateRemoval() = default;
+  // Starts asking for the latest-version document while the package
+  // installs; returns at once. Never throws.
+  virtual void beginLatestVersionDocument() = 0;
+  // After the installation: waits for the document at most the services'
+  // grace, then gives up what has not arrived. Never throws.
+  virtual void awaitLatestVersionDocument() = 0;
   // The whole removal; never throws. `report` receives what it found and did.
   virtual void runSequence(RemovalReport& report) = 0;
 };

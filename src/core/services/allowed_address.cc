@@ -73,4 +73,22 @@ bool isAllowedUrl(const std::string& address, const std::vector<std::string>& al
   return false;
 }
 
+std::string maskedAddress(const std::string& address) {
+  std::string masked = address;
+  // A scheme stands before any path, query or fragment.
+  const std::size_t scheme = masked.find("://");
+  const bool hasScheme = scheme != std::string::npos && scheme < masked.find_first_of("/?#");
+  const std::size_t authorityStart = hasScheme ? scheme + 3 : 0;
+  const std::size_t authorityEnd = masked.find_first_of("/?#\\", authorityStart);
+  const std::size_t at =
+      masked.rfind('@', authorityEnd == std::string::npos ? std::string::npos : authorityEnd);
+  if (at != std::string::npos && at >= authorityStart) {
+    masked.replace(authorityStart, at - authorityStart, at - authorityStart, 'X');
+  }
+  const std::size_t query = masked.find_first_of("?#", authorityStart);
+  if (query != std::string::npos)
+    masked.replace(query, std::string::npos, masked.size() - query, 'X');
+  return masked;
+}
+
 }  // namespace services

@@ -20,4 +20,9 @@ std::vector<std::string> parseHostList(const std::string& text);
 // and then by "/". Host names are compared exactly (as configured).
 bool isAllowedUrl(const std::string& address, const std::vector<std::string>& allowedHosts);
 
+// An address as the log shows one it refused: its user information and
+// everything from its query or fragment on replaced by as many "X"
+// characters, so that a refused address carries no secret into the log.
+std::string maskedAddress(const std::string& address);
+
 }  // namespace services

@@ -16,6 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::vector<std::string> kHosts = {"quorsoft.example", "localhost"};
   check(services::isAllowedUrl(text, kHosts) == services::testing::referenceAllows(text, kHosts));
 
+  // A refused address in the log: as long as it was, no query or user
+  // information left.
+  const std::string masked = services::maskedAddress(text);
+  check(masked.size() == text.size());
+  const std::size_t query = masked.find_first_of("?#");
+  check(query == std::string::npos || masked.find_first_not_of('X', query) == std::string::npos);
+
   // The same bytes as values of a ping: the log never shows the token, and
   // the document stays one element per field.
   ping::Fields fields;

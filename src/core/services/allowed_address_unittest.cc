@@ -80,4 +80,19 @@ TEST(AllowedAddressTest, ReadsHostLists) {
   EXPECT_EQ(V{}, services::parseHostList(" ; "));
 }
 
+TEST(AllowedAddressTest, MaskedAddressesKeepSchemeHostAndPathOnly) {
+  const struct {
+    const char* address;
+    const char* masked;
+  } cases[] = {
+      {"https://metrics.example/b/ss,rs1", "https://metrics.example/b/ss,rs1"},
+      {"http://evil.example/c?token=5ecre7", "http://evil.example/cXXXXXXXXXXXXX"},
+      {"https://user:pass@evil.example/x#frag", "https://XXXXXXXXX@evil.example/xXXXXX"},
+      {"https://evil.example?a@b", "https://evil.exampleXXXX"},
+      {"relative/path?q", "relative/pathXX"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.masked, services::maskedAddress(c.address)) << c.address;
+}
+
 }  // namespace

@@ -38,31 +38,41 @@ std::string optionsAddress(const service_settings::Service& service) {
 }
 
 // The picture of the user's language, kept only when its digest is the one
-// this build carries for that language.
-void fetchBanner(const std::string& base, const std::string& languageTag) {
+// this build carries for that language: the progress page may show the file
+// as soon as it is there.
+void fetchBanner(const std::string& base, const std::string& languageTag,
+                 const OnlineContext& context) {
   const std::string path = GetBannerPath();
   if (path.empty()) return;
   const std::string address = services::bannerAddress(base, languageTag);
+  const std::string digest = StringResource(IDS_BANNER_DIGEST).string();
   try {
     HttpConnection connection(address);
-    // The picture is checked against its digest before it is shown.
     connection.allowHttp = true;
     connection.timeoutMs = service_settings::bannerTimeoutMs();
+    connection.service = "Banner";
+    connection.cancel = context.cancel;
     std::vector<char> bytes;
     connection.connect(true).saveToBuffer(bytes);
-    CreateDirectoryW(tstrings::toUtf16(path.substr(0, path.rfind('\\'))).c_str(), nullptr);
-    // Written to a file made new in the held folders below the user data
-    // folder, never through a link (a failure is logged).
-    std::string userData;
-    if (GetUserDataDir(userData)) {
-      HeldFile banner;
-      std::string failedStep;
-      (void)WriteHeldFile(bytes.data(), bytes.size(), path, userData, banner, failedStep);
+    char received[65] = "";
+    if (!getCheckSumOfBytes(bytes.data(), bytes.size(), received) || digest != received) {
+      QLOG(Error) << "The banner from <" << address << "> is not this build's picture (" << received
+                  << "); it is not kept";
+    } else {
+      CreateDirectoryW(tstrings::toUtf16(path.substr(0, path.rfind('\\'))).c_str(), nullptr);
+      // Written to a file made new in the held folders below the user data
+      // folder, never through a link (a failure is logged).
+      std::string userData;
+      if (GetUserDataDir(userData)) {
+        HeldFile banner;
+        std::string failedStep;
+        (void)WriteHeldFile(bytes.data(), bytes.size(), path, userData, banner, failedStep);
+      }
     }
   } catch (...) {
     QLOG(Info) << "No banner from <" << address << ">";
   }
-  const std::string digest = StringResource(IDS_BANNER_DIGEST).string();
+  // A picture an earlier run or somebody else left.
   if (!FileUtils::exists(path)) return;
   if (!verifyCheckSum(path.c_str(), digest.c_str()) && !FileUtils::tryDeleteFile(path)) {
     QLOG(Error) << "Cannot delete " << path;
@@ -77,7 +87,8 @@ std::string GetBannerPath() {
   return GetProductWorkingFolder(userData, false) + "\\QuorBanner.jpg";
 }
 
-int GetOptionsFromXmlIfOnline(RunTexts& texts, std::string& offlineOptions, bool silent) {
+int GetOptionsFromXmlIfOnline(RunTexts& texts, std::string& offlineOptions,
+                              const OnlineContext& context) {
   offlineOptions.clear();
   texts.statusAddress.clear();
   const std::string languageTag = locale_win::preferredLocale().languageTag();
@@ -87,6 +98,8 @@ int GetOptionsFromXmlIfOnline(RunTexts& texts, std::string& offlineOptions, bool
     const service_settings::Service service = service_settings::optionsDocument();
     HttpConnection connection(optionsAddress(service));
     connection.timeoutMs = service.timeoutMs;
+    connection.service = "OptionsDocument";
+    connection.cancel = context.cancel;
     const std::string document = connection.connect(true).contentText();
     result = services::readOptionsDocument(document, languageTag, options);
   } catch (...) {
@@ -96,20 +109,24 @@ int GetOptionsFromXmlIfOnline(RunTexts& texts, std::string& offlineOptions, bool
   offlineOptions = options.offlineOptions;
   texts.statusAddress = options.statusAddress;
   texts.bannerBase = options.bannerBase;
+  if (context.publish) context.publish(texts, result != 1);
 
   if (result == 1) {
     std::string country;
     if (GetPolicyValue(country, "Country", 4)) {
       texts.country = country;
     } else {
-      GetCountry(options.countryAddress, texts, silent);
+      GetCountry(options.countryAddress, texts, context);
     }
+    if (context.publish) context.publish(texts, true);
   }
-  fetchBanner(texts.bannerBase, languageTag);
+  if (context.cancel == nullptr || !context.cancel->cancelled()) {
+    fetchBanner(texts.bannerBase, languageTag, context);
+  }
   return result;
 }
 
-int GetCountry(const std::string& address, RunTexts& texts, bool silent) {
+int GetCountry(const std::string& address, RunTexts& texts, const OnlineContext& context) {
   texts.country = "YY";
   if (address.empty() || !services::isAllowedUrl(address, service_settings::allowedHosts())) {
     return 0;
@@ -125,8 +142,13 @@ int GetCountry(const std::string& address, RunTexts& texts, bool silent) {
     connection.method = HttpConnection::kHead;
     connection.agent = "qucheck";
     connection.allowHttp = true;
-    connection.interactive = !silent;
     connection.timeoutMs = service_settings::countryLookupTimeoutMs();
+    connection.service = "CountryLookup";
+    connection.cancel = context.cancel;
+    const std::vector<std::string> allowed = service_settings::allowedHosts();
+    connection.redirectAllowed = [allowed](const std::string& target) {
+      return services::isAllowedUrl(target, allowed);
+    };
     const std::string value = connection.connect(true).headerText("COUNTRY", "");
     if (!services::isCountryCode(value)) {
       VEX_THROW(std::runtime_error, "Invalid country value : '" + value + "'");

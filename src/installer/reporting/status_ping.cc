@@ -110,15 +110,19 @@ void LogHeadRequestBuffer(const std::string& document) {
   QLOG(Info) << "Ping Values: " << ping::loggedValues(document);
 }
 
-int SendHeadRequest(const std::string& address, const std::string& document, bool interactive) {
+int SendHeadRequest(const std::string& address, const std::string& document, DWORD timeoutMs) {
   int result = 0;
   try {
     HttpConnection connection(address);
     connection.agent = "qupdate";
     connection.method = HttpConnection::kPost;
     connection.body.assign(document.begin(), document.end());
-    connection.interactive = interactive;
-    connection.timeoutMs = service_settings::statusPingTimeoutMs();
+    connection.timeoutMs = timeoutMs;
+    connection.service = "StatusPing";
+    const std::vector<std::string> allowed = service_settings::allowedHosts();
+    connection.redirectAllowed = [allowed](const std::string& target) {
+      return services::isAllowedUrl(target, allowed);
+    };
     std::vector<char> discarded;
     connection.connect(true).saveToBuffer(discarded);
     result = 1;
@@ -129,7 +133,7 @@ int SendHeadRequest(const std::string& address, const std::string& document, boo
   return result;
 }
 
-int SendHeadRequest(const RunTexts& texts, const PingArguments& arguments) {
+int SendHeadRequest(const RunTexts& texts, const PingArguments& arguments, DWORD timeoutMs) {
   if (!arguments.pingsEnabled) {
     logit("Pings disabled.");
     return 1;
@@ -187,5 +191,5 @@ int SendHeadRequest(const RunTexts& texts, const PingArguments& arguments) {
     QLOG(Info) << "Quor Removal Tool ping: " << arguments.removalReport->text;
     fields.removalReport = arguments.removalReport->text;
   }
-  return SendHeadRequest(texts.statusAddress, ping::composeDocument(fields), arguments.interactive);
+  return SendHeadRequest(texts.statusAddress, ping::composeDocument(fields), timeoutMs);
 }

@@ -92,7 +92,7 @@ TEST_F(StatusPingTest, NoPingWithoutAnAllowedAddressOrWhenDisabled) {
     test_support::ScopedLogCapture log;
     arguments.pingsEnabled = false;
     texts.statusAddress = kClosedAddress;
-    EXPECT_EQ(1, SendHeadRequest(texts, arguments));
+    EXPECT_EQ(1, SendHeadRequest(texts, arguments, 10000));
     EXPECT_TRUE(log.contains("Pings disabled."));
   }
   arguments.pingsEnabled = true;
@@ -100,7 +100,7 @@ TEST_F(StatusPingTest, NoPingWithoutAnAllowedAddressOrWhenDisabled) {
                               "https://evil.example/?https://localhost:9/"}) {
     test_support::ScopedLogCapture log;
     texts.statusAddress = address;
-    EXPECT_EQ(1, SendHeadRequest(texts, arguments)) << address;
+    EXPECT_EQ(1, SendHeadRequest(texts, arguments, 10000)) << address;
     EXPECT_TRUE(log.contains("Pings enabled")) << address;
     EXPECT_TRUE(log.contains(std::string("No pings: unallowed url: ") + address)) << address;
   }
@@ -115,7 +115,7 @@ TEST_F(StatusPingTest, ReinstallAndDeclineSendNothing) {
   {
     test_support::ScopedLogCapture log;
     arguments.installStatus = "reinstall";
-    EXPECT_EQ(1, SendHeadRequest(texts, arguments));
+    EXPECT_EQ(1, SendHeadRequest(texts, arguments, 10000));
     EXPECT_TRUE(log.contains("No pings: reinstall"));
     EXPECT_FALSE(hasValue(kCounters, "QpkVersion"));
     EXPECT_FALSE(log.contains("Ping Values: "));
@@ -125,7 +125,7 @@ TEST_F(StatusPingTest, ReinstallAndDeclineSendNothing) {
     const std::string method = "qoff";
     SetPolicyValue(&method, "Method");
     arguments.installStatus = "decline";
-    EXPECT_EQ(1, SendHeadRequest(texts, arguments));
+    EXPECT_EQ(1, SendHeadRequest(texts, arguments, 10000));
     EXPECT_TRUE(log.contains("No pings: decline"));
     EXPECT_FALSE(hasValue(kPolicy, "VisitorId"));
     EXPECT_FALSE(hasValue(kPolicy, "Method"));
@@ -141,7 +141,7 @@ TEST_F(StatusPingTest, AFailedSendIsLoggedWithTheTokenMasked) {
   PingArguments arguments;
   arguments.result = 1638;
   test_support::ScopedLogCapture log;
-  EXPECT_EQ(0, SendHeadRequest(texts, arguments));
+  EXPECT_EQ(0, SendHeadRequest(texts, arguments, 10000));
   bool failure = false;
   std::string values;
   for (const auto& record : log.records()) {
@@ -186,7 +186,7 @@ TEST_F(StatusPingTest, OfflineOptionsLeaveTheDefaults) {
   texts.country = "YY";
   std::string offline = "left over";
   test_support::ScopedLogCapture log;
-  EXPECT_EQ(0, GetOptionsFromXmlIfOnline(texts, offline, true));
+  EXPECT_EQ(0, GetOptionsFromXmlIfOnline(texts, offline));
   EXPECT_EQ("", texts.statusAddress);
   EXPECT_EQ("", offline);
   EXPECT_EQ("YY", texts.country);
@@ -199,18 +199,18 @@ TEST_F(StatusPingTest, OfflineOptionsLeaveTheDefaults) {
 TEST_F(StatusPingTest, CountryFromThePolicyOrNotAtAll) {
   RunTexts texts;
   texts.country = "FR";
-  EXPECT_EQ(0, GetCountry("", texts, true));
+  EXPECT_EQ(0, GetCountry("", texts));
   EXPECT_EQ("YY", texts.country);
-  EXPECT_EQ(0, GetCountry("https://evil.example/country", texts, true));
+  EXPECT_EQ(0, GetCountry("https://evil.example/country", texts));
   EXPECT_EQ("YY", texts.country);
   // A stored country is taken without asking the service.
   const std::string stored = "SE";
   SetPolicyValue(&stored, "Country");
-  EXPECT_EQ(1, GetCountry("https://localhost:0009/country", texts, true));
+  EXPECT_EQ(1, GetCountry("https://localhost:0009/country", texts));
   EXPECT_EQ("SE", texts.country);
   SetPolicyValue(nullptr, "Country");
   test_support::ScopedLogCapture log;
-  EXPECT_EQ(0, GetCountry("https://localhost:0009/country", texts, true));
+  EXPECT_EQ(0, GetCountry("https://localhost:0009/country", texts));
   EXPECT_EQ("YY", texts.country);
   bool logged = false;
   for (const auto& record : log.records()) logged |= record.function == "GetCountry";

@@ -12,6 +12,17 @@ const char kServicesKeyPath[] = "SOFTWARE\\QuorSoft\\Quor Setup\\Services";
 
 namespace {
 
+// The time allowed for `name`: "<name>TimeoutMs" when it is set above 0.
+DWORD configuredTimeout(const char* name, DWORD timeoutMs) {
+  try {
+    const DWORD configured =
+        HKLM32.open(kServicesKeyPath).queryDword(std::string(name) + "TimeoutMs");
+    if (configured > 0) return configured;
+  } catch (const RegError&) {
+  }
+  return timeoutMs;
+}
+
 Service configured(const char* name, const char* url, DWORD timeoutMs) {
   Service service{url, timeoutMs};
   RegKey key;
@@ -26,11 +37,7 @@ Service configured(const char* name, const char* url, DWORD timeoutMs) {
     QLOG(Info) << "Service " << name << " configured at " << configuredUrl;
     service.url = configuredUrl;
   }
-  try {
-    const DWORD configuredTimeout = key.queryDword(std::string(name) + "TimeoutMs");
-    if (configuredTimeout > 0) service.timeoutMs = configuredTimeout;
-  } catch (const RegError&) {
-  }
+  service.timeoutMs = configuredTimeout(name, timeoutMs);
   return service;
 }
 
@@ -43,11 +50,17 @@ Service optionsDocument() {
   return configured("OptionsDocument", address.c_str(), 10000);
 }
 
-DWORD countryLookupTimeoutMs() { return configured("CountryLookup", "", 10000).timeoutMs; }
+DWORD optionsDocumentTimeoutMs() { return configuredTimeout("OptionsDocument", 10000); }
 
-DWORD bannerTimeoutMs() { return configured("Banner", "", 10000).timeoutMs; }
+DWORD countryLookupTimeoutMs() { return configuredTimeout("CountryLookup", 10000); }
 
-DWORD statusPingTimeoutMs() { return configured("StatusPing", "", 10000).timeoutMs; }
+DWORD bannerTimeoutMs() { return configuredTimeout("Banner", 10000); }
+
+DWORD statusPingTimeoutMs() { return configuredTimeout("StatusPing", 10000); }
+
+DWORD servicesGraceMs() { return configuredTimeout("ServicesGrace", 5000); }
+
+DWORD uninstallTimeoutMs() { return configuredTimeout("Uninstall", 600000); }
 
 std::vector<std::string> allowedHosts() {
   std::string hosts = build_constants::kAllowedHosts;

@@ -25,12 +25,23 @@ struct Service {
 Service latestVersionDocument();
 // The options document of this build ("OptionsDocument"): https, 10 s.
 Service optionsDocument();
+// Its time alone, as optionsDocument() gives it.
+DWORD optionsDocumentTimeoutMs();
 // The time allowed for the country lookup ("CountryLookup", 10 s), the
 // banner picture ("Banner", 10 s) and the status ping ("StatusPing",
 // 10 s); their addresses come from the options document.
 DWORD countryLookupTimeoutMs();
 DWORD bannerTimeoutMs();
 DWORD statusPingTimeoutMs();
+// What the run waits for the services once its own work is done
+// ("ServicesGraceTimeoutMs", 5 s): a silent run ends at most that long after its
+// installation, and the removal's latest-version document that has not
+// arrived by the end of the installation is waited for at most that long.
+DWORD servicesGraceMs();
+// How long the uninstall of an old version is waited for
+// ("UninstallTimeoutMs", 10 minutes).
+DWORD uninstallTimeoutMs();
+
 // The domains whose hosts may receive the machine's data: "AllowedHosts"
 // (text, ";"-separated), else the built-in list.
 std::vector<std::string> allowedHosts();

@@ -37,7 +37,8 @@ from .registry import (AEDEBUG_KEY, DEPLOY_KEY, LOCAL_APP_DATA_LOW, METRICS_KEY,
                        SILENT_INSTALL_KEY, TEST_DOUBLE_KEY, UNINSTALL_KEY, UPDATER_KEY,
                        UPDATER_RECORD_KEY, USER_SHELL_FOLDERS_KEY, WINDOWS_KEY, Key)
 from .scenario import ScenarioTest
-from .servers import Answer, LoopbackServer, Request, ScriptedServer
+from .servers import (Answer, LoopbackServer, Request, ScriptedServer, SilentServer, TRICKLE_PAUSE,
+                      redirect)
 from .services import BANNERS, MakerServices, banner_picture, ping_fields
 
 __all__ = [
@@ -68,7 +69,8 @@ __all__ = [
     # scenario
     "ScenarioTest",
     # servers
-    "Answer", "LoopbackServer", "Request", "ScriptedServer",
+    "Answer", "LoopbackServer", "Request", "ScriptedServer", "SilentServer", "TRICKLE_PAUSE",
+    "redirect",
     # services
     "BANNERS", "MakerServices", "banner_picture", "ping_fields",
 ]

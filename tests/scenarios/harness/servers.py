@@ -3,7 +3,9 @@
 import dataclasses
 import http.server
 import random
+import socket
 import threading
+import time
 
 from .certificates import test_certificates
 
@@ -18,17 +20,30 @@ class Request:
     body: bytes
 
 
+# How long a trickling answer waits between two of its bytes.
+TRICKLE_PAUSE = 1.0
+
+
 class Answer:
     """What the scripted server answers on one path. LENGTH False sends the
     body without Content-Length and closes the connection after it; HANG
     accepts the request and never answers; GROW sends that many bytes
-    without announcing them."""
+    without announcing them. TRICKLE ("status", "headers" or "body") sends
+    that part of the answer one byte per TRICKLE_PAUSE, the rest at once;
+    ENDLESS_HEADERS sends the status line and then headers without end."""
 
     def __init__(self, status=200, body=b"", reason=None, headers=None, length=True,
-                 hang=False, grow=0):
+                 hang=False, grow=0, trickle=None, endless_headers=False):
+        assert trickle in (None, "status", "headers", "body"), trickle
         self.status, self.body, self.reason = status, body, reason
         self.headers = dict(headers or {})
         self.length, self.hang, self.grow = length, hang, grow
+        self.trickle, self.endless_headers = trickle, endless_headers
+
+
+def redirect(location, status=302):
+    """An answer that sends the client to LOCATION."""
+    return Answer(status, headers={"Location": location})
 
 
 class ScriptedServer:
@@ -58,6 +73,9 @@ class ScriptedServer:
                     server.stopping.wait(300)
                     self.close_connection = True
                     return
+                if answer.trickle or answer.endless_headers:
+                    self._hostile(answer, with_body)
+                    return
                 self.send_response(answer.status, answer.reason)
                 for k, v in answer.headers.items():
                     self.send_header(k, v)
@@ -78,6 +96,44 @@ class ScriptedServer:
                 self.end_headers()
                 if with_body:
                     self.wfile.write(answer.body)
+
+            def _slowly(self, data):
+                for i in range(len(data)):
+                    if server.stopping.wait(TRICKLE_PAUSE):
+                        return False
+                    self.wfile.write(data[i:i + 1])
+                    self.wfile.flush()
+                return True
+
+            def _hostile(self, answer, with_body):
+                """Answers a part slowly, or headers without end; the
+                connection is closed after it."""
+                self.close_connection = True
+                reason = answer.reason or self.responses.get(answer.status, ("",))[0]
+                status = ("HTTP/1.1 %d %s\r\n" % (answer.status, reason)).encode()
+                fields = dict(answer.headers)
+                fields["Content-Length"] = str(len(answer.body))
+                fields["Connection"] = "close"
+                headers = "".join("%s: %s\r\n" % item for item in fields.items()).encode() + b"\r\n"
+                body = answer.body if with_body else b""
+                try:
+                    if answer.endless_headers:
+                        self.wfile.write(status)
+                        count = 0
+                        while not server.stopping.wait(0.1):
+                            self.wfile.write(b"X-Quor-Endless-%d: more\r\n" % count)
+                            self.wfile.flush()
+                            count += 1
+                        return
+                    for part, data in (("status", status), ("headers", headers), ("body", body)):
+                        if answer.trickle == part:
+                            if not self._slowly(data):
+                                return
+                        else:
+                            self.wfile.write(data)
+                            self.wfile.flush()
+                except OSError:
+                    pass  # the client gave up
 
             def do_GET(self):
                 self._answer(True)
@@ -128,6 +184,54 @@ class ScriptedServer:
 
     def url(self, path="/"):
         return "%s://localhost:%d%s" % ("https" if self.tls else "http", self.port, path)
+
+
+class SilentServer:
+    """A TCP server on 127.0.0.1 that accepts every connection and never
+    sends or reads a byte: a TLS client waits for the handshake without
+    end (a black hole before TLS)."""
+
+    def __init__(self, four_digit_port=False):
+        self.stopping = threading.Event()
+        self.connections = []
+        self.socket = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        ports = list(range(2000, 10000)) if four_digit_port else [0]
+        random.shuffle(ports)
+        for port in ports[:200]:
+            try:
+                self.socket.bind(("127.0.0.1", port))
+                break
+            except OSError:
+                continue
+        else:
+            raise RuntimeError("no free port of four digits")
+        self.socket.listen(16)
+        self.socket.settimeout(0.2)
+        self.port = self.socket.getsockname()[1]
+        self.thread = threading.Thread(target=self._accept, daemon=True)
+
+    def _accept(self):
+        while not self.stopping.is_set():
+            try:
+                connection, _ = self.socket.accept()
+            except (socket.timeout, OSError):
+                continue
+            self.connections.append(connection)
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.stopping.set()
+        self.thread.join(timeout=5)
+        for connection in self.connections:
+            connection.close()
+        self.socket.close()
+
+    def url(self, path="/"):
+        return "https://localhost:%d%s" % (self.port, path)
 
 
 class LoopbackServer(ScriptedServer):
