@@ -7,8 +7,11 @@
 #include "core/locale/locales.h"
 #include "core/progress/operation.h"
 #include "installer/reporting/online_options.h"
+#include "platform/checksum.h"
 #include "platform/dll.h"
+#include "platform/file_utils.h"
 #include "platform/locale_win.h"
+#include "platform/resources.h"
 #include "platform/sys_info.h"
 #include "platform/tstrings_win.h"
 #include "resource_ids.h"
@@ -211,8 +214,14 @@ HBRUSH CSetupProgressDialog::onColor(UINT message, HDC dc, HWND control) {
 
 HBRUSH CSetupProgressDialog::paintPicture(HWND control, HDC dc) {
   if (!picture_.held()) {
-    // The banner downloaded for this run, else the launcher's own picture.
-    HBITMAP bitmap = loadPictureWithGdiplus(bannerPath_);
+    // The banner downloaded for this run, else the launcher's own picture:
+    // the download goes on beside the dialog, and a file another run (or
+    // program) left counts only with this build's digest.
+    HBITMAP bitmap = nullptr;
+    if (!bannerPath_.empty() && FileUtils::exists(bannerPath_) &&
+        verifyCheckSum(bannerPath_.c_str(), StringResource(IDS_BANNER_DIGEST).string().c_str())) {
+      bitmap = loadPictureWithGdiplus(bannerPath_);
+    }
     if (bitmap == nullptr) {
       bitmap = static_cast<HBITMAP>(LoadImageW(instance(), MAKEINTRESOURCEW(IDB_PRODUCT_PICTURE),
                                                IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));

@@ -101,16 +101,21 @@ static wchar_t* widen(const char* text) {
   return wide;
 }
 
+/* TITLE[@SECONDS] into `title` and `seconds` (unchanged without "@"). */
+static void titleAndSeconds(const char* argument, char (*title)[512], double* seconds) {
+  strncpy(*title, argument, sizeof *title - 1);
+  (*title)[sizeof *title - 1] = 0;
+  char* at = strrchr(*title, '@');
+  if (at) {
+    *at = 0;
+    *seconds = atof(at + 1);
+  }
+}
+
 static int waitFor(const char* argument) {
   char title[512];
   double seconds = 20;
-  strncpy(title, argument, sizeof title - 1);
-  title[sizeof title - 1] = 0;
-  char* at = strrchr(title, '@');
-  if (at) {
-    *at = 0;
-    seconds = atof(at + 1);
-  }
+  titleAndSeconds(argument, &title, &seconds);
   struct FindData data = {widen(title), NULL};
   DWORD deadline = GetTickCount() + (DWORD)(seconds * 1000);
   for (;;) {
@@ -142,13 +147,7 @@ static BOOL CALLBACK findLauncherWindow(HWND window, LPARAM param) {
 static int watchGaps(const char* argument) {
   char title[512];
   double seconds = 120;
-  strncpy(title, argument, sizeof title - 1);
-  title[sizeof title - 1] = 0;
-  char* at = strrchr(title, '@');
-  if (at) {
-    *at = 0;
-    seconds = atof(at + 1);
-  }
+  titleAndSeconds(argument, &title, &seconds);
   struct FindData data = {widen(title), NULL};
   const DWORD start = GetTickCount();
   DWORD lastSeen = start;

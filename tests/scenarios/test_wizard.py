@@ -8,7 +8,7 @@ import unittest
 import subprocess
 import time
 
-from harness import (BUILD_DIR, BUILD_NUMBER, PACKAGES, PRODUCT_DIR, PRODUCT_KEY, PRODUCT_PACKAGE_ID,
+from harness import (banner_picture, BUILD_DIR, BUILD_NUMBER, PACKAGES, PRODUCT_DIR, PRODUCT_KEY, PRODUCT_PACKAGE_ID,
                      PRODUCT_RECORD_KEY, PRODUCT_VERSION, RUNTIME_KEY, TOOLS, WINDOWS_KEY,
                      WORKING_FOLDER, ScenarioTest)
 
@@ -129,25 +129,41 @@ class WizardTest(ScenarioTest):
         process.wait()
         process.output_file.close()
 
-    def test_downloaded_banner_takes_the_place_of_the_picture(self):
-        banner_dir = os.path.join(self.prefix.user_dir(), "AppData", "LocalLow", "Mox", "Quor",
-                                  WORKING_FOLDER)
-        os.makedirs(banner_dir)
-        subprocess.run(["convert", "-size", "466x181", "xc:rgb(255,0,0)",
-                        os.path.join(banner_dir, "QuorBanner.jpg")], check=True)
+    def progress_shot(self, name):
+        """A screenshot of the progress page shown on its own."""
         process = self.start("TEST_PROGRESS_DIALOG=1")
         self.prefix.drive("wait=%s@60" % PROGRESS, "sleep=1000")
-        shot = os.path.join(self.prefix.path, "progress-banner.png")
+        shot = os.path.join(self.prefix.path, name)
         self.prefix.screenshot(shot)
         process.kill()
         process.wait()
         process.output_file.close()
-        red = subprocess.run(["convert", shot, "-fuzz", "10%", "-fill", "black", "+opaque",
-                              "rgb(255,0,0)", "-fill", "white", "-opaque", "rgb(255,0,0)",
-                              "-format", "%[fx:mean]", "info:"],
-                             check=True, capture_output=True, text=True).stdout
-        # The picture covers about a tenth of the screen.
-        self.assertGreater(float(red), 0.05)
+        return shot
+
+    @staticmethod
+    def share_of_colour(shot, colour, fuzz):
+        """The share of the screen's pixels within FUZZ of COLOUR."""
+        return float(subprocess.run(
+            ["convert", shot, "-fuzz", fuzz, "-fill", "black", "+opaque", colour, "-fill", "white",
+             "-opaque", colour, "-format", "%[fx:mean]", "info:"],
+            check=True, capture_output=True, text=True).stdout)
+
+    def test_downloaded_banner_takes_the_place_of_the_picture(self):
+        banner_dir = os.path.join(self.prefix.user_dir(), "AppData", "LocalLow", "Mox", "Quor",
+                                  WORKING_FOLDER)
+        os.makedirs(banner_dir)
+        banner = os.path.join(banner_dir, "QuorBanner.jpg")
+        # A picture of the right size but not this build's: the page keeps
+        # its own.
+        subprocess.run(["convert", "-size", "466x181", "xc:rgb(255,0,0)", banner], check=True)
+        shot = self.progress_shot("progress-foreign.png")
+        self.assertEqual(0.0, self.share_of_colour(shot, "rgb(255,0,0)", "10%"))
+        # The banner of the user's language, whose digest the build carries,
+        # covers about a tenth of the screen in its colours.
+        with open(banner, "wb") as f:
+            f.write(banner_picture("en"))
+        shot = self.progress_shot("progress-banner.png")
+        self.assertGreater(self.share_of_colour(shot, "#3D768B", "25%"), 0.05)
 
     def test_destination_folder_back_and_next(self):
         process = self.start()
