@@ -5,6 +5,7 @@
 #include <string>
 
 #include "installer/install_state/product_key_fixture.h"
+#include "installer/shared/installed_products.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -42,7 +43,7 @@ TEST_F(ProductKeyTest, ClearingTheStatusRemovesAnEmptyProductKey) {
 
   RegDeleteKeyValueA(machine_, kProductKeyPath, "InstallerXmlURL");
   HKEY sub = nullptr;
-  RegCreateKeyA(machine_, productKey("Quor Runtime Environment").c_str(), &sub);
+  RegCreateKeyA(machine_, kRuntimesKeyPath, &sub);
   RegCloseKey(sub);
   EXPECT_TRUE(ClearInstallStatus());
   EXPECT_TRUE(hasKey(productKey()));  // it still has a subkey
