@@ -182,9 +182,9 @@ class HttpConnection::Exchange {
     return count;
   }
 
+ private:
   // The request is given up: logged once, then it fails like a step that
   // timed out.
- private:
   [[noreturn]] void giveUp(const char* step) {
     QLOG(Error) << "The request of the service " << service_ << " did not end in the " << timeoutMs_
                 << " ms allowed; it is given up";
@@ -419,15 +419,21 @@ HttpConnection::Response HttpConnection::connect(bool checkStatus) const {
                   << " times";
       VEX_THROW(redirect_refused, "Too many redirects");
     }
-    const bool schemeAdmitted = tstrings::toLower(next.substr(0, 8)) == "https://" ||
-                                (allowHttp && tstrings::toLower(next.substr(0, 7)) == "http://");
-    if (!schemeAdmitted || (redirectAllowed && !redirectAllowed(next))) {
+    // The first address's rules: its scheme check, then the caller's.
+    bool admitted = !redirectAllowed || redirectAllowed(next);
+    if (admitted) {
+      try {
+        target = crack(next, allowHttp);
+      } catch (const exception&) {
+        admitted = false;
+      }
+    }
+    if (!admitted) {
       const std::string masked = services::maskedAddress(next);
       QLOG(Error) << "The service " << service << " redirected to " << masked
                   << ", which is refused";
       VEX_THROW(redirect_refused, "Redirect to " + masked + " refused");
     }
-    target = crack(next, allowHttp);
     address = next;
     // As browsers do: 303, and 301 and 302 after a POST, ask with GET.
     if (status == 303 || ((status == 301 || status == 302) && verb == kPost)) {

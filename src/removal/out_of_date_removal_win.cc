@@ -18,17 +18,11 @@ std::vector<InstalledVersion> WindowsScrubMachine::inventory() { return installe
 LatestVersionsDownload::LatestVersionsDownload() : result_(std::make_shared<Result>()) {
   const std::shared_ptr<Result> result = result_;
   task_ = std::make_unique<BackgroundTask>([result](const CancelSignal& cancel) {
-    FamilyMap families;
-    std::exception_ptr error;
     try {
-      families = downloadLatestVersions(&cancel);
+      result->families = downloadLatestVersions(&cancel);
     } catch (...) {
-      error = std::current_exception();
+      result->error = std::current_exception();
     }
-    ipc::Mutex::Lock lock(result->mutex);
-    result->families = std::move(families);
-    result->error = error;
-    result->ended = true;
   });
 }
 
@@ -44,8 +38,7 @@ void LatestVersionsDownload::awaitWithin(DWORD ms) {
 }
 
 FamilyMap LatestVersionsDownload::families() {
-  ipc::Mutex::Lock lock(result_->mutex);
-  if (!result_->ended) {
+  if (!task_->waitFor(0)) {
     VEX_THROW(std::runtime_error, "The latest-version document did not arrive in time");
   }
   if (result_->error) std::rethrow_exception(result_->error);

@@ -10,7 +10,6 @@
 
 #include "core/roles/out_of_date_removal.h"
 #include "platform/background_task.h"
-#include "platform/ipc/mutex.h"
 #include "removal/scrub_sequence.h"
 
 namespace qscrub {
@@ -29,9 +28,8 @@ class LatestVersionsDownload {
   FamilyMap families();
 
  private:
+  // Written by the task before it ends; read once it has.
   struct Result {
-    ipc::Mutex mutex;
-    bool ended = false;
     FamilyMap families;
     std::exception_ptr error;
   };

@@ -315,14 +315,12 @@ void InitSetupCompleteData(SetupCompleteData& data, bool hasPreviousPane, bool v
   data.showSecurityText = showSecurityText;
   data.restartRequests = requests;
   if (requests.firefox) {
-    data.firefoxRestart = true;
     QLOG(Info) << "The Firefox browser restart flag is set";
   }
   if (requests.internetExplorer) {
-    data.ieRestart = true;
     QLOG(Info) << "The IE browser restart flag is set";
   }
-  if (data.firefoxRestart || data.ieRestart) {
+  if (requests.any()) {
     data.offerBrowserRestart = true;
     verify = false;
     QLOG(Info) << "The browser restart flag is set for the final dialog";

@@ -26,14 +26,13 @@ class IDialog {
 };
 
 struct SetupCompleteData {
-  bool firefoxRestart = false;             // "FIREFOXRESTART" is set
-  bool ieRestart = false;                  // "IERESTART" is set
-  bool hasPreviousPane = false;            // the completion page offers Back
-  bool showVerifyText = false;             // the verification page opens after Close
-  bool showSecurityText = false;           // the security level sentence and link
-  bool offerBrowserRestart = false;        // the restart box and its note
-  bool restartBrowser = true;              // the user's restart choice
-  roles::RestartRequests restartRequests;  // what the package asked for
+  // What the package asked for: "FIREFOXRESTART" and "IERESTART".
+  roles::RestartRequests restartRequests;
+  bool hasPreviousPane = false;      // the completion page offers Back
+  bool showVerifyText = false;       // the verification page opens after Close
+  bool showSecurityText = false;     // the security level sentence and link
+  bool offerBrowserRestart = false;  // the restart box and its note
+  bool restartBrowser = true;        // the user's restart choice
 };
 
 struct RestoreChoice {

@@ -51,10 +51,7 @@ void WindowsReporting::refreshOnlineStatusValues() {
 
 std::string WindowsReporting::readDeployStatus() { return ReadDeployStatus(); }
 
-void WindowsReporting::installationEnded() {
-  installationEnd_ = GetTickCount();
-  installationEnded_ = true;
-}
+void WindowsReporting::installationEnded() { installationEnd_ = GetTickCount(); }
 
 void WindowsReporting::sendHeadRequest(const PingArguments& arguments) {
   try {
@@ -66,7 +63,7 @@ void WindowsReporting::sendHeadRequest(const PingArguments& arguments) {
     // A silent run's services, the ping too, end within the grace after its
     // installation (or, without one, after now).
     const bool budgeted = !arguments.interactive;
-    const DWORD budgetStart = installationEnded_ ? installationEnd_ : GetTickCount();
+    const DWORD budgetStart = installationEnd_.value_or(GetTickCount());
     const DWORD grace = service_settings::servicesGraceMs();
     DWORD pingTimeoutMs = service_settings::statusPingTimeoutMs();
     if (online_) {

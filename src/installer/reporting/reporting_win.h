@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "core/roles/reporting.h"
 #include "installer/reporting/online_services.h"
@@ -27,7 +28,6 @@ class WindowsReporting : public roles::Reporting {
  private:
   RunTexts texts_;
   std::unique_ptr<OnlineServices> online_;
-  DWORD onlineStart_ = 0;      // the tick count when the services began
-  DWORD installationEnd_ = 0;  // and when the installation ended
-  bool installationEnded_ = false;
+  DWORD onlineStart_ = 0;                 // the tick count when the services began
+  std::optional<DWORD> installationEnd_;  // and when the installation ended
 };
