@@ -112,11 +112,9 @@ struct RenameInformation {
   WCHAR fileName[1];
 };
 
-// Gives the open file the name `name` in the folder open as `folder`,
-// replacing what has that name as a name: a link there is replaced, not
-// followed. The file's handle needs DELETE access. The system's error, or
-// ERROR_SUCCESS.
-DWORD renameInFolder(HANDLE file, HANDLE folder, const std::wstring& name) {
+}  // namespace
+
+DWORD RenameInFolder(HANDLE file, HANDLE folder, const std::wstring& name) {
   const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
   auto* setInformation = reinterpret_cast<NtSetInformationFileFn*>(reinterpret_cast<void*>(
       ntdll != nullptr ? GetProcAddress(ntdll, "NtSetInformationFile") : nullptr));
@@ -135,6 +133,8 @@ DWORD renameInFolder(HANDLE file, HANDLE folder, const std::wstring& name) {
       setInformation(file, &status, information, static_cast<ULONG>(bytes), kFileRenameInformation);
   return result >= 0 ? ERROR_SUCCESS : toDosError(result);
 }
+
+namespace {
 
 // Marks an open file (opened with DELETE access) for deletion when its
 // handle closes, unless cancelled: the new file of a write that failed.
@@ -208,6 +208,122 @@ void HeldFile::release() {
   handle_.reset();
   path_.clear();
   folders_.clear();
+}
+
+DWORD HoldFolders(const std::string& folder, const std::string& trustedFolder, bool create,
+                  std::vector<AutoHandle>& held) {
+  // The folders of a file in `folder`.
+  const std::vector<std::string> paths = foldersOf(folder + "\\-", trustedFolder);
+  if (paths.empty()) return ERROR_PATH_NOT_FOUND;
+  std::vector<AutoHandle> folders;
+  for (const std::string& path : paths) {
+    const bool trusted = !trustedFolder.empty() && path == trustedFolder;
+    // Inside a held parent that is no link, the folder is made where it is named.
+    if (create && !trusted && !folders.empty() &&
+        !CreateDirectoryW(tstrings::toUtf16(path).c_str(), nullptr)) {
+      const DWORD code = GetLastError();
+      if (code != ERROR_ALREADY_EXISTS) {
+        LOG_FAILED_CALL("CreateDirectory(" + path + ")", sysErrorText(code));
+        return code;
+      }
+    }
+    AutoHandle handle;
+    if (const DWORD code = HoldFolder(path, trusted, handle)) return code;
+    folders.push_back(std::move(handle));
+  }
+  held = std::move(folders);
+  return ERROR_SUCCESS;
+}
+
+DWORD ReadHeldFile(const std::string& path, std::size_t maxSize, std::vector<char>& bytes) {
+  const std::wstring widePath = tstrings::toUtf16(path);
+  AutoHandle file;
+  const DWORD opened = retriedWhileShared([&] {
+    file.reset(CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    return isValidHandle(file.get()) ? static_cast<DWORD>(ERROR_SUCCESS)
+                                     : lastErrorOr(ERROR_OPEN_FAILED);
+  });
+  if (opened == ERROR_FILE_NOT_FOUND || opened == ERROR_PATH_NOT_FOUND) return ERROR_FILE_NOT_FOUND;
+  if (opened != ERROR_SUCCESS) {
+    LOG_FAILED_CALL("CreateFile(" + path + ") for reading", sysErrorText(opened));
+    return opened;
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(file.get(), &information)) {
+    const DWORD code = lastErrorOr(ERROR_OPEN_FAILED);
+    LOG_FAILED_CALL("GetFileInformationByHandle(" + path + ")", sysErrorText(code));
+    return code;
+  }
+  // The name is asked too, now that the file it names is held: not every
+  // system opens a link as itself.
+  const DWORD attributes = GetFileAttributesW(widePath.c_str());
+  if (!isOrdinaryFile(information, path) || attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      QLOGF(Error, "%s is a reparse point, not a file", path.c_str());
+    }
+    return ERROR_FILE_CORRUPT;
+  }
+  const unsigned long long fileSize =
+      (static_cast<unsigned long long>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+  if (fileSize > maxSize) {
+    QLOGF(Error, "%s has %llu bytes, more than %llu", path.c_str(), fileSize,
+          static_cast<unsigned long long>(maxSize));
+    return ERROR_FILE_TOO_LARGE;
+  }
+  std::vector<char> read(static_cast<std::size_t>(fileSize));
+  std::size_t done = 0;
+  while (done < read.size()) {
+    DWORD chunk = 0;
+    if (!ReadFile(file.get(), read.data() + done, static_cast<DWORD>(read.size() - done), &chunk,
+                  nullptr)) {
+      const DWORD code = lastErrorOr(ERROR_READ_FAULT);
+      LOG_FAILED_CALL("ReadFile(" + path + ")", sysErrorText(code));
+      return code;
+    }
+    if (chunk == 0) break;
+    done += chunk;
+  }
+  read.resize(done);
+  bytes = std::move(read);
+  return ERROR_SUCCESS;
+}
+
+DWORD RemoveNameInHeldFolder(HANDLE folder, const std::string& path) {
+  const std::size_t separator = path.find_last_of("\\/");
+  if (separator == std::string::npos) return ERROR_INVALID_NAME;
+  {
+    // Nothing there: nothing to do. Only a probe, opened as itself.
+    AutoHandle existing(
+        CreateFileW(tstrings::toUtf16(path).c_str(), FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!isValidHandle(existing.get()) &&
+        (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND)) {
+      return ERROR_SUCCESS;
+    }
+  }
+  const std::string newPath =
+      path.substr(0, separator + 1) +
+      tstrings::format("~%08lx.del",
+                       static_cast<unsigned long>(GetCurrentProcessId() ^ (GetTickCount() << 12)));
+  AutoHandle file(CreateFileW(tstrings::toUtf16(newPath).c_str(), GENERIC_WRITE | DELETE, 0,
+                              nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!isValidHandle(file.get())) {
+    const DWORD code = lastErrorOr(ERROR_OPEN_FAILED);
+    LOG_FAILED_CALL("CreateFile(" + newPath + ") for a new file", sysErrorText(code));
+    return code;
+  }
+  // The new file goes when its handle closes, with or without the name.
+  DeleteOnClose discard(file.get(), newPath);
+  const std::wstring name = tstrings::toUtf16(path.substr(separator + 1));
+  const DWORD code = retriedWhileShared([&] { return RenameInFolder(file.get(), folder, name); });
+  if (code != ERROR_SUCCESS) {
+    LOG_FAILED_CALL("Renaming " + newPath + " to " + path, sysErrorText(code));
+  }
+  return code;
 }
 
 DWORD HoldVerifiedFile(const std::string& path, const void* expected, std::size_t size,
@@ -343,7 +459,7 @@ DWORD WriteHeldFile(const void* data, std::size_t size, const std::string& path,
   // Replacing a file that another program has open fails until it lets go.
   const std::wstring name = tstrings::toUtf16(path.substr(separator + 1));
   DWORD code =
-      retriedWhileShared([&] { return renameInFolder(file.get(), folders.back().get(), name); });
+      retriedWhileShared([&] { return RenameInFolder(file.get(), folders.back().get(), name); });
   if (code != ERROR_SUCCESS) {
     LOG_FAILED_CALL("Renaming " + newPath + " to " + path, sysErrorText(code));
     return failed(failedStep, kStepCreateFile, code);

@@ -52,6 +52,12 @@ class HeldFile {
   std::vector<AutoHandle> folders_;
 };
 
+// Gives the open file `file` (opened with DELETE access) the name `name` in
+// the folder open as `folder`, replacing what has that name as a name: a
+// link there is replaced, never followed. Logs nothing (the log uses it).
+// The system's error, or ERROR_SUCCESS.
+[[nodiscard]] DWORD RenameInFolder(HANDLE file, HANDLE folder, const std::wstring& name);
+
 // Opens `folder` for listing (so that its share mode counts against others)
 // with read and write sharing but not delete sharing and keeps it in `held`:
 // while the handle is open nobody can rename, replace or remove the folder.
@@ -61,6 +67,31 @@ class HeldFile {
 // it is missing or a file, else the system's code. `held` is untouched on
 // failure.
 [[nodiscard]] DWORD HoldFolder(const std::string& folder, bool trusted, AutoHandle& held);
+
+// Holds `trustedFolder` and each folder below it down to `folder`, outermost
+// first, in `held`: each one below `trustedFolder` is opened as itself and
+// refused when it is a reparse point; with `create`, a missing one is made
+// inside its parent while the parent is held, so that it cannot be made
+// anywhere else. Returns 0, or as HoldFolder (`held` is untouched on failure).
+[[nodiscard]] DWORD HoldFolders(const std::string& folder, const std::string& trustedFolder,
+                                bool create, std::vector<AutoHandle>& held);
+
+// Reads the file at `path`, in folders the caller holds, through one handle
+// opened with read sharing only, when it is an ordinary file with one name
+// (by its handle and by its name) of at most `maxSize` bytes. Returns 0 with
+// the bytes; ERROR_FILE_NOT_FOUND when nothing is there; ERROR_FILE_CORRUPT
+// for a link, a folder or a file with another name; ERROR_FILE_TOO_LARGE;
+// else the system's code. Logs nothing for a missing file; `bytes` is
+// untouched on failure.
+[[nodiscard]] DWORD ReadHeldFile(const std::string& path, std::size_t maxSize,
+                                 std::vector<char>& bytes);
+
+// Takes away the name `path` in the folder held as `folder`, whatever it
+// names (a file, a second name of a file, a link), without following it or
+// changing what it names: a new file takes the name by its handle and goes
+// when that handle closes. Returns 0 (also when nothing had the name), else
+// the system's code, logged.
+[[nodiscard]] DWORD RemoveNameInHeldFolder(HANDLE folder, const std::string& path);
 
 // Holds `trustedFolder` and each folder below it down to the file's own
 // (only the file's own folder when the path lies elsewhere), refusing one

@@ -11,6 +11,7 @@
 #include "support/child_process.h"
 #include "support/child_roles.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -93,6 +94,46 @@ TEST(ProcessLogTest, TwoProcessesWriteWholeRecords) {
   EXPECT_GT(perTag["two"], kRecords / 2);
   std::printf("records written: one %d, two %d of %d each\n", perTag["one"], perTag["two"],
               kRecords);
+}
+
+// A name at the log path that is not the log's own file: a second name of
+// another file (a link to one is the scenarios', made as the system's own
+// links are). Records never reach that file; the name is given to a new
+// log file.
+TEST(ProcessLogTest, ALinkAtTheLogPathIsReplacedNotWrittenThrough) {
+  const struct {
+    const char* kind;
+    bool (*make)(const std::wstring& link, const std::wstring& target);
+  } links[] = {
+      {"second name",
+       [](const std::wstring& link, const std::wstring& target) {
+         return CreateHardLinkW(link.c_str(), target.c_str(), nullptr) != FALSE;
+       }},
+  };
+  for (const auto& link : links) {
+    SCOPED_TRACE(link.kind);
+    ScopedLogCapture log;
+    test_support::ScopedTempDir elsewhere;
+    const std::string precious = elsewhere.file("precious.txt");
+    test_support::writeFile(precious, "precious");
+    ASSERT_TRUE(link.make(tstrings::toUtf16(log.path()), tstrings::toUtf16(precious)));
+    ASSERT_EQ("precious", test_support::readFile(log.path()));
+
+    logit("first");
+    logit("second");
+    EXPECT_EQ("precious", test_support::readFile(precious));
+    EXPECT_EQ((std::vector<std::string>{"first", "second"}), log.messages());
+    BY_HANDLE_FILE_INFORMATION information{};
+    HANDLE file = CreateFileW(tstrings::toUtf16(log.path()).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    EXPECT_TRUE(GetFileInformationByHandle(file, &information));
+    CloseHandle(file);
+    EXPECT_EQ(1u, information.nNumberOfLinks);
+    EXPECT_FALSE(GetFileAttributesW(tstrings::toUtf16(log.path()).c_str()) &
+                 FILE_ATTRIBUTE_REPARSE_POINT);
+  }
 }
 
 }  // namespace

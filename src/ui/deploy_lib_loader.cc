@@ -16,18 +16,25 @@ constexpr DWORD kSearchLoadDirAndSystem32 = 0x00000100 | 0x00000800;
 constexpr unsigned kDecisionDays = 30;
 
 // Why the file or folder at `path` may have been written by someone the
-// launcher does not trust; empty when it is trusted.
-std::string untrustedReason(const std::string& path, bool folder) {
-  AutoHandle handle(CreateFileW(tstrings::toUtf16(path).c_str(), READ_CONTROL,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, folder ? FILE_FLAG_BACKUP_SEMANTICS : 0, nullptr));
+// launcher does not trust; empty when it is trusted. What was checked is
+// then held in `held` until the library is loaded: the folder cannot be
+// renamed or replaced, the file not written, replaced or removed (the
+// loader's own read still opens it).
+std::string untrustedReason(const std::string& path, bool folder, AutoHandle& held) {
+  AutoHandle handle(
+      CreateFileW(tstrings::toUtf16(path).c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+                  folder ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ, nullptr,
+                  OPEN_EXISTING, folder ? FILE_FLAG_BACKUP_SEMANTICS : 0, nullptr));
   if (!isValidHandle(handle.get())) return "it cannot be opened: " + sysErrorText(GetLastError());
+  std::string reason;
   try {
-    return install_config::untrustedFileReason(fileSecurityFacts(handle.get()),
-                                               processUserSidText());
+    reason =
+        install_config::untrustedFileReason(fileSecurityFacts(handle.get()), processUserSidText());
   } catch (const std::exception& e) {
-    return e.what();
+    reason = e.what();
   }
+  if (reason.empty()) held = std::move(handle);
+  return reason;
 }
 
 HMODULE loadFromItsFolder(const std::string& path) {
@@ -48,16 +55,31 @@ DeployLibLoader::DeployLibLoader(const std::string& home) {
   const std::string deployPath = folder + "\\deploy.dll";
   QLOG_AS(Info, "DeployLibLoader::DeployLibLoader") << "DeployLib path is " << deployPath;
 
-  std::string reason = untrustedReason(folder, true);
-  if (reason.empty()) reason = untrustedReason(deployPath, false);
+  // Every library loaded from the product's folder passes the same check:
+  // the runtime library is optional, but one that is there is loaded (and
+  // the deploy library would load it from there) only when trusted; when
+  // it is not, neither is the deploy library.
+  AutoHandle heldFolder, heldRuntime, heldDeploy;
+  std::string failedPath = folder;
+  std::string reason = untrustedReason(folder, true, heldFolder);
+  const bool hasRuntime =
+      GetFileAttributesW(tstrings::toUtf16(runtimePath).c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (reason.empty() && hasRuntime) {
+    failedPath = runtimePath;
+    reason = untrustedReason(runtimePath, false, heldRuntime);
+  }
   if (reason.empty()) {
-    runtime_ = loadFromItsFolder(runtimePath);  // optional
+    failedPath = deployPath;
+    reason = untrustedReason(deployPath, false, heldDeploy);
+  }
+  if (reason.empty()) {
+    if (hasRuntime) runtime_ = loadFromItsFolder(runtimePath);  // optional, as before
     deploy_ = loadFromItsFolder(deployPath);
     if (deploy_ == nullptr) reason = sysErrorText(GetLastError());
   }
   if (deploy_ == nullptr) {
     QLOG_AS(Error, "DeployLibLoader::DeployLibLoader") << "Failed to load Deploy library";
-    QLOG_AS(Error, "DeployLibLoader::DeployLibLoader") << deployPath << ": " << reason;
+    QLOG_AS(Error, "DeployLibLoader::DeployLibLoader") << failedPath << ": " << reason;
     if (runtime_ != nullptr) FreeLibrary(runtime_);
     throw DeployLibLoaderError("Failed to load Deploy library");
   }

@@ -4,6 +4,12 @@
 
 #include <windows.h>
 
+#include <sddl.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/security.h"
 #include "platform/tstrings_win.h"
 #include "support/log_capture.h"
 #include "support/scratch_registry.h"
@@ -72,6 +78,64 @@ TEST_F(DeployLibLoaderTest, LibraryThatCannotBeUsedIsAnErrorWithItsText) {
   }
   EXPECT_TRUE(log.contains("Failed to GetProcAddress(RegisterDeployEx)"));
   EXPECT_TRUE(log.contains("DeployLib path is " + bin_ + "\\deploy.dll"));
+}
+
+// Gives the file this security (owner and access list), as an
+// administrator's tools would.
+void setSecurity(const std::string& path, const std::string& sddl) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+      tstrings::toUtf16(sddl).c_str(), SDDL_REVISION_1, &descriptor, nullptr));
+  EXPECT_TRUE(SetFileSecurityW(tstrings::toUtf16(path).c_str(),
+                               OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, descriptor));
+  LocalFree(descriptor);
+}
+
+// The runtime library beside a good deploy library is loaded only when it
+// passes the deploy library's own check; else neither is loaded. (A file of
+// another owner is the scenarios': this system gives a file's owner from
+// the file system, not from what a program sets.)
+TEST_F(DeployLibLoaderTest, ARuntimeLibraryOthersCouldHaveWrittenIsRefused) {
+  const std::string user = processUserSidText();
+  const struct {
+    const char* name;
+    std::string sddl;
+    const char* reason;
+  } cases[] = {
+      {"writable by everyone", "O:" + user + "D:(A;;FA;;;SY)(A;;FA;;;" + user + ")(A;;FA;;;WD)",
+       "S-1-1-0 may write it"},
+  };
+  wchar_t system[MAX_PATH];
+  GetSystemDirectoryW(system, MAX_PATH);
+  const std::string runtime = bin_ + "\\msvcr100.dll";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    installDouble();
+    ASSERT_TRUE(CopyFileW((std::wstring(system) + L"\\version.dll").c_str(),
+                          tstrings::toUtf16(runtime).c_str(), FALSE));
+    setSecurity(runtime, c.sddl);
+    ScopedLogCapture log;
+    try {
+      DeployLibLoader loader(home_.path());
+      ADD_FAILURE() << "loaded";
+    } catch (const DeployLibLoader::DeployLibLoaderError& e) {
+      EXPECT_STREQ("Failed to load Deploy library", e.what());
+    }
+    EXPECT_TRUE(log.contains("Failed to load Deploy library"));
+    const std::vector<std::string> messages = log.messages();
+    const bool named = std::any_of(messages.begin(), messages.end(), [&](const std::string& m) {
+      return m.rfind(runtime + ": ", 0) == 0 && m.find(c.reason) != std::string::npos;
+    });
+    EXPECT_TRUE(named) << log.text();
+    EXPECT_EQ(nullptr, GetModuleHandleW(tstrings::toUtf16(bin_ + "\\deploy.dll").c_str()));
+    EXPECT_EQ("", requests());
+    ASSERT_TRUE(DeleteFileW(tstrings::toUtf16(runtime).c_str()));
+  }
+  // A trusted one is loaded with it.
+  ASSERT_TRUE(CopyFileW((std::wstring(system) + L"\\version.dll").c_str(),
+                        tstrings::toUtf16(runtime).c_str(), FALSE));
+  DeployLibLoader loader(home_.path());
+  EXPECT_NE(nullptr, GetModuleHandleW(tstrings::toUtf16(runtime).c_str()));
 }
 
 TEST_F(DeployLibLoaderTest, AnswersBecomeTheTypedResults) {

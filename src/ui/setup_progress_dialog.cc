@@ -1,6 +1,10 @@
 #include "ui/setup_progress_dialog.h"
 
 #include <commctrl.h>
+#include <objbase.h>
+
+#include <cstring>
+#include <vector>
 
 #include "core/base/log.h"
 #include "core/base/tstrings.h"
@@ -20,10 +24,10 @@ namespace {
 
 constexpr COLORREF kBarColor = RGB(50, 205, 50);
 
-// The banner picture (a JPEG) through GDI+'s flat interface, from the system
-// folder: a bitmap owned by the caller, or null when GDI+ or the picture is
-// not there.
-HBITMAP loadPictureWithGdiplus(const std::string& path) {
+// The banner picture (a JPEG, its bytes already checked) through GDI+'s flat
+// interface, from the system folder: a bitmap owned by the caller, or null
+// when GDI+ cannot read it.
+HBITMAP loadPictureWithGdiplus(const std::vector<char>& bytes) {
   struct StartupInput {
     UINT32 version = 1;
     void* debugEventCallback = nullptr;
@@ -32,31 +36,42 @@ HBITMAP loadPictureWithGdiplus(const std::string& path) {
   };
   using StartupFn = int WINAPI(ULONG_PTR*, const StartupInput*, void*);
   using ShutdownFn = void WINAPI(ULONG_PTR);
-  using FromFileFn = int WINAPI(const WCHAR*, void**);
+  using FromStreamFn = int WINAPI(IStream*, void**);
   using ToHbitmapFn = int WINAPI(void*, HBITMAP*, DWORD);
   using DisposeFn = int WINAPI(void*);
-  if (path.empty() ||
-      GetFileAttributesW(tstrings::toUtf16(path).c_str()) == INVALID_FILE_ATTRIBUTES) {
-    return nullptr;
-  }
+  if (bytes.empty()) return nullptr;
   try {
     const Dll gdiplus = Dll::fromSystemFolder("gdiplus.dll");
     DllFunction<StartupFn> startup(gdiplus, "GdiplusStartup");
     DllFunction<ShutdownFn> shutdown(gdiplus, "GdiplusShutdown");
-    DllFunction<FromFileFn> fromFile(gdiplus, "GdipCreateBitmapFromFile");
+    DllFunction<FromStreamFn> fromStream(gdiplus, "GdipCreateBitmapFromStream");
     DllFunction<ToHbitmapFn> toHbitmap(gdiplus, "GdipCreateHBITMAPFromBitmap");
     DllFunction<DisposeFn> dispose(gdiplus, "GdipDisposeImage");
-    if (!startup || !shutdown || !fromFile || !toHbitmap || !dispose) return nullptr;
+    if (!startup || !shutdown || !fromStream || !toHbitmap || !dispose) return nullptr;
+    // The stream owns its memory, and GDI+ reads it for as long as the image lives.
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    if (memory == nullptr) return nullptr;
+    if (void* copy = GlobalLock(memory)) {
+      std::memcpy(copy, bytes.data(), bytes.size());
+      GlobalUnlock(memory);
+    }
+    IStream* stream = nullptr;
+    if (FAILED(CreateStreamOnHGlobal(memory, TRUE, &stream)) || stream == nullptr) {
+      GlobalFree(memory);
+      return nullptr;
+    }
     ULONG_PTR token = 0;
     const StartupInput input;
-    if (startup()(&token, &input, nullptr) != 0) return nullptr;
     HBITMAP bitmap = nullptr;
-    void* image = nullptr;
-    if (fromFile()(tstrings::toUtf16(path).c_str(), &image) == 0 && image != nullptr) {
-      if (toHbitmap()(image, &bitmap, 0xFFFFFFFF) != 0) bitmap = nullptr;
-      dispose()(image);
+    if (startup()(&token, &input, nullptr) == 0) {
+      void* image = nullptr;
+      if (fromStream()(stream, &image) == 0 && image != nullptr) {
+        if (toHbitmap()(image, &bitmap, 0xFFFFFFFF) != 0) bitmap = nullptr;
+        dispose()(image);
+      }
+      shutdown()(token);
     }
-    shutdown()(token);
+    stream->Release();
     return bitmap;
   } catch (...) {
     LOG_CURRENT_EXCEPTION_AS("CSetupProgressDialog::OnCtlColorStatic");
@@ -70,8 +85,7 @@ CSetupProgressDialog::CSetupProgressDialog(HINSTANCE instance)
     : ui::NativeDialog(instance, IDD_SETUP_PROGRESS,
                        ui::templateLanguage(instance, IDD_SETUP_PROGRESS)),
       ctorThread_(ipc::Thread::getCurrent()),
-      mailbox_(progress::OperationMailbox::create(progress::kOperationMailboxName)),
-      bannerPath_(GetBannerPath()) {}
+      mailbox_(progress::OperationMailbox::create(progress::kOperationMailboxName)) {}
 
 CSetupProgressDialog::~CSetupProgressDialog() {
   try {
@@ -217,11 +231,10 @@ HBRUSH CSetupProgressDialog::paintPicture(HWND control, HDC dc) {
     // The banner downloaded for this run, else the launcher's own picture:
     // the download goes on beside the dialog, and a file another run (or
     // program) left counts only with this build's digest.
+    // What is shown is the bytes that were checked, read once by handle.
     HBITMAP bitmap = nullptr;
-    if (!bannerPath_.empty() && FileUtils::exists(bannerPath_) &&
-        verifyCheckSum(bannerPath_.c_str(), StringResource(IDS_BANNER_DIGEST).string().c_str())) {
-      bitmap = loadPictureWithGdiplus(bannerPath_);
-    }
+    std::vector<char> banner;
+    if (ReadBanner(banner)) bitmap = loadPictureWithGdiplus(banner);
     if (bitmap == nullptr) {
       bitmap = static_cast<HBITMAP>(LoadImageW(instance(), MAKEINTRESOURCEW(IDB_PRODUCT_PICTURE),
                                                IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));

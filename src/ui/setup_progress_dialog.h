@@ -33,7 +33,6 @@ class CSetupProgressDialog : public ui::NativeDialog,
   ~CSetupProgressDialog() override;
 
   // The path the banner picture is downloaded to.
-  const std::string& bannerPath() const { return bannerPath_; }
 
   // progress::ProgressUpdater, called by the worker's reading loop.
   std::uint32_t value() const override { return position_; }
@@ -70,7 +69,6 @@ class CSetupProgressDialog : public ui::NativeDialog,
   progress::SequenceRun* currentRun_ = nullptr;
   RunState runState_ = kRunning;  // also before the worker has started
   ipc::Conditional conditional_;
-  std::string bannerPath_;
 
   ui::AutoBrush background_;
   ui::AutoFont statusFont_;

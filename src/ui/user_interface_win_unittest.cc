@@ -74,11 +74,8 @@ TEST_F(LauncherMessagesTest, EachConfigurationErrorLogsItsEnglishMessage) {
   for (const auto& c : cases) {
     ScopedLogCapture log;
     EXPECT_FALSE(install_config::reportConfigError(c.code, nullptr, ui, path, true));
-    std::string expected = c.logged;
-    for (std::size_t p = 0; (p = expected.find('\n', p)) != std::string::npos; p += 2) {
-      expected.replace(p, 1, "\r\n");
-    }
-    EXPECT_EQ(std::vector<std::string>{expected}, log.messages()) << c.code;
+    // The box's line breaks are written escaped, on the record's one line.
+    EXPECT_EQ(std::vector<std::string>{escapeLogMessage(c.logged)}, log.messages()) << c.code;
   }
   EXPECT_EQ("Quor Installation Not Completed", ui.loadString(IDS_CONFIG_ERROR_TITLE));
 }

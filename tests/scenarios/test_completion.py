@@ -13,10 +13,11 @@ with the system facts of a 32-bit process on 64-bit Windows
 package."""
 
 import os
+import shutil
 import unittest
 
 from harness import (BUILD_DIR, DEPLOY_KEY, PACKAGES, PACKAGES32, PRODUCT_DIR, PRODUCT_KEY,
-                     PRODUCT_PACKAGE_ID, SERVICES_KEY, TOOLS, VERIFY_PAGE_URL, Answer,
+                     PRODUCT_PACKAGE_ID, SERVICES_KEY, TOOLS, VERIFY_PAGE_URL, Answer, Prefix,
                      ScriptedServer)
 from test_browsers import DEFAULT, HTML_ASSOCIATION, IE, IE_REGISTRATION, BrowserScenario
 
@@ -112,22 +113,58 @@ class CompletionTest(BrowserScenario):
                               "to doResetUserPreviousDecisions...")
 
     def test_deploy_library_others_can_write_is_not_loaded(self):
-        # The product goes to a folder whose "bin" everyone may write: a
-        # library there may be anyone's, and the launcher runs elevated.
+        # The product goes to C:\Custom, whose "bin" the test prepares: a
+        # library there that may be anyone's is not loaded (the launcher runs
+        # elevated), nor is the deploy library beside it. The runtime library
+        # is the planted stand-in, which marks each load.
         bin_folder = os.path.join(self.prefix.drive_c, "Custom", "bin")
-        os.makedirs(bin_folder)
-        os.chmod(bin_folder, 0o777)
-        self.prefix.reg_add(DEPLOY_KEY, "Answer1", "0", "REG_DWORD")
-        launcher = self.prefix.copy_launcher()
-        process = self.prefix.start(launcher, ["INSTALLDIR=C:\\Custom\\"], timeout=300)
-        self.prefix.drive("wait=%s@90" % WELCOME, "post=1", "gone@20")
-        listed = self.page(COMPLETE)  # no plug-in page before it
-        self.assertIn("visible=0", listed[1029])
-        self.prefix.drive("wait=" + COMPLETE, "post=2", "gone@20")
-        self.assertEqual(0, self.prefix.finish(process).exit_code)
-        self.assertTrue(os.path.isfile(os.path.join(bin_folder, "deploy.dll")))
-        self.assertFalse(os.path.exists(os.path.join(bin_folder, "deploy.dll.requests")))
-        self.assertLogMessage("Failed to load Deploy library")
+        runtime = os.path.join(bin_folder, "msvcr100.dll")
+
+        def writable_folder():
+            os.chmod(bin_folder, 0o777)
+
+        def runtime_of(mode, owner=None):
+            def arrange():
+                shutil.copyfile(os.path.join(TOOLS, "planted.dll"), runtime)
+                os.chmod(runtime, mode)
+                if owner is not None:
+                    os.chown(runtime, owner, owner)
+            return arrange
+
+        cases = [
+            ("folder everyone may write", writable_folder, False),
+            ("runtime library of another owner", runtime_of(0o644, owner=4242), False),
+            ("runtime library everyone may write", runtime_of(0o666), False),
+            ("trusted runtime library", runtime_of(0o644), True),
+        ]
+        for name, arrange, loaded in cases:
+            with self.subTest(name):
+                self.prefix.remove()
+                self.prefix = Prefix(self.id().split(".")[-1], template=self.TEMPLATE)
+                # Wine is told to prefer a copy in a program's folder to its
+                # own, as Windows loads the one at the path it is given.
+                self.prefix.env["WINEDLLOVERRIDES"] += ";msvcr100=n,b"
+                os.makedirs(bin_folder)
+                arrange()
+                self.prefix.reg_add(DEPLOY_KEY, "Answer1", "0", "REG_DWORD")
+                launcher = self.prefix.copy_launcher()
+                process = self.prefix.start(launcher, ["INSTALLDIR=C:\\Custom\\"], timeout=300)
+                self.prefix.drive("wait=%s@90" % WELCOME, "post=1", "gone@20")
+                if loaded:
+                    # Asked, the plug-in disabled: its page comes first.
+                    self.prefix.drive("wait=%s@60" % PLUGIN, "post=1", "gone@20")
+                listed = self.page(COMPLETE)
+                if not loaded:
+                    self.assertIn("visible=0", listed[1029])  # no plug-in page before it
+                self.prefix.drive("wait=" + COMPLETE, "post=2", "gone@20")
+                self.assertEqual(0, self.prefix.finish(process).exit_code)
+                self.assertTrue(os.path.isfile(os.path.join(bin_folder, "deploy.dll")))
+                self.assertEqual(loaded,
+                                 os.path.exists(os.path.join(bin_folder, "deploy.dll.requests")))
+                self.assertEqual(loaded and os.path.exists(runtime),
+                                 os.path.exists(runtime + ".loaded"))
+                if not loaded:
+                    self.assertLogMessage("Failed to load Deploy library")
 
     def test_restart_declined_removes_the_requests(self):
         self.prefix.reg_add(PRODUCT_KEY, "IERESTART", "1")

@@ -9,26 +9,21 @@ up to "MSI command line: ..." and the -80 exits of configuration errors.
 import os
 import unittest
 
-from harness import BUILD_DIR, PRODUCT_RECORD_KEY, ScenarioTest
+from harness import BUILD_DIR, PRODUCT_RECORD_KEY, ScenarioTest, as_logged
 
 EXIT_CONFIG_ERROR = -80
 RUNTIME = "C:\\ProgramData\\Varkol\\Quor\\quor.settings.cfg"
 LOAD_FAILED = "Error occurred while loading configuration settings. Exiting installer."
 
 
-def crlf(text):
-    """A message as the log writes it."""
-    return text.replace("\n", "\r\n")
-
-
 def malformed(path, line):
-    return crlf("Unable to install Quor\n\nConfiguration file %s is malformed in line %s.\n"
-                "Check data and formatting of the file." % (path, line))
+    return as_logged("Unable to install Quor\n\nConfiguration file %s is malformed in line %s."
+                     "\nCheck data and formatting of the file." % (path, line))
 
 
 def switch_errors(arguments):
-    return crlf("Unable to install Quor\n\nThere are errors in the following switches:\n%s.\n\n"
-                "Check that the commands are valid and try again." % arguments)
+    return as_logged("Unable to install Quor\n\nThere are errors in the following switches:\n"
+                     "%s.\n\nCheck that the commands are valid and try again." % arguments)
 
 
 class ConfigurationTest(ScenarioTest):
@@ -72,7 +67,7 @@ class ConfigurationTest(ScenarioTest):
 
         # A file that is not there.
         code, messages = self.run_launcher("/s", "INSTALLCFG=C:\\cfg\\missing.cfg")
-        self.assertConfigError(code, messages, crlf(
+        self.assertConfigError(code, messages, as_logged(
             "Unable to install Quor\n\nUnable to open file C:\\cfg\\missing.cfg.\n"
             "Check that the configuration file exists and that the path to the file is correct."))
 
@@ -104,7 +99,7 @@ class ConfigurationTest(ScenarioTest):
     def test_an_argument_with_a_line_break_sets_nothing(self):
         code, messages = self.run_launcher("/s", "STATIC=1\nAUTO_UPDATE=Disable")
         self.assertConfigError(code, messages, switch_errors('"STATIC=1\nAUTO_UPDATE=Disable";'))
-        self.assertIn(crlf("arg STATIC=1\nAUTO_UPDATE=Disable is not supported"), messages)
+        self.assertIn(as_logged("arg STATIC=1\nAUTO_UPDATE=Disable is not supported"), messages)
 
     def test_enterprise_keys_are_not_supported(self):
         code, messages = self.run_launcher("/s", "DEPLOYMENT_RULE_SET=C:\\rules.cfg")
@@ -148,15 +143,16 @@ class ConfigurationTest(ScenarioTest):
             code, messages = self.run_launcher("/s", "TEST_CONFIG_FILE_ERRORS=%d" % number)
             self.assertEqual(0, code, number)
             start = messages.index("TEST_CONFIG_FILE_ERRORS enabled.")
-            self.assertEqual(["Show error %d" % number, crlf(text)], messages[start + 1:start + 3])
+            self.assertEqual(["Show error %d" % number, as_logged(text)],
+                             messages[start + 1:start + 3])
             self.assertEqual(start + 3, len(messages), "\n".join(messages))  # the run ends there
 
     # --- the runtime configuration file's owner and rights --------------------
 
     def test_runtime_file_others_may_write_is_refused(self):
-        refused = crlf("Unable to install Quor\n\nCannot read configuration file %s due to invalid "
-                       "permissions.\nCheck that you have sufficient permissions to read this file."
-                       % RUNTIME)
+        refused = as_logged("Unable to install Quor\n\nCannot read configuration file %s due to "
+                            "invalid permissions.\nCheck that you have sufficient permissions to "
+                            "read this file." % RUNTIME)
         for mode, uid, reason in ((0o666, None, "S-1-1-0 may write it (0x001301FF)"),
                                   (0o644, 4242, "its owner S-1-5-7 is not trusted")):
             self.prefix.write_runtime_config("INSTALLDIR=C:\\Elsewhere\nAUTO_UPDATE=Enable\n", mode, uid)
@@ -212,7 +208,7 @@ class ConfigurationTest(ScenarioTest):
         with open(path, "wb") as f:
             f.write(b"INSTALLDIR=C:\\Quor\0\\elsewhere\r\n")
         code, messages = self.run_launcher("/s", "INSTALLCFG=C:\\cfg\\install.cfg")
-        self.assertConfigError(code, messages, crlf(
+        self.assertConfigError(code, messages, as_logged(
             "Unable to install Quor\n\nConfiguration file C:\\cfg\\install.cfg is not in plain text.\n"
             "Check formatting and try again."))
 
@@ -255,9 +251,9 @@ class ConfigurationTest(ScenarioTest):
             f.write("not a folder")
         code, messages = self.run_launcher("/s", "AUTO_UPDATE=Disable")
         self.assertEqual(EXIT_CONFIG_ERROR, code)
-        self.assertIn(crlf("Unable to install Quor\n\nUnable to open file %s.\n"
-                           "Check that the configuration file exists and that the path to the file "
-                           "is correct." % RUNTIME), messages, "\n".join(messages))
+        self.assertIn(as_logged("Unable to install Quor\n\nUnable to open file %s.\n"
+                                "Check that the configuration file exists and that the path to "
+                                "the file is correct." % RUNTIME), messages, "\n".join(messages))
         self.assertIn("Error occurred while exporting configuration settings. Exiting installer.",
                       messages)
 

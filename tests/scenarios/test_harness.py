@@ -10,7 +10,7 @@ import xml.etree.ElementTree as ET
 
 import harness
 from harness import (PRODUCT_VERSION, SERVICES_KEY, LoopbackServer, Request, RunTimedOut,
-                     ScenarioTest, TOOLS, parse_log)
+                     ScenarioTest, TOOLS, as_logged, parse_log)
 
 
 class HarnessTest(ScenarioTest):
@@ -69,6 +69,12 @@ class HarnessTest(ScenarioTest):
             parse_log("INFO: stray\r\n" + good)
         with self.assertRaises(ValueError):
             parse_log(good[:-2])
+        with self.assertRaises(ValueError):  # a line break the log would have escaped
+            parse_log(good.replace("text", "text\r\nforged"))
+        self.assertEqual("a\\r\\nb\\tc\\x01\\x7f\r\n", as_logged("a\r\nb\tc\x01\x7f\n"))
+        # The message's own line end leaves an empty line.
+        self.assertEqual(["text\r\n", "text"],
+                         [r.message for r in parse_log(good.replace("text", "text\r\n") + good)])
 
 
 class HarnessPackageTest(unittest.TestCase):

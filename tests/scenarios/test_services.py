@@ -158,6 +158,17 @@ class ServicesTest(ScenarioTest):
         self.assertEqual("-99", values["evar26"])  # no updater after a failure
         self.assertEqual(("1", "ZZ"), (values["evar17"], values["evar18"]))
 
+    def test_a_stored_country_that_is_no_country_code_is_looked_up_again(self):
+        # The value every later run would put in its ping.
+        server = self.online()
+        self.prefix.reg_add(POLICY_KEY, "Country", "<>")
+        records = self.silent_run()
+        self.assertIn(("HEAD", "/country"), [(r.method, r.path) for r in server.requests])
+        self.assertLogMessage("The stored country value '<>' is not a country code; it is looked "
+                              "up again", records)
+        self.assertEqual("DE", self.prefix.reg_query(POLICY_KEY, "Country"))
+        self.assertEqual("DE", dict(self.ping(server))["evar8"])
+
     def test_a_cancelled_destination_dialog_reports_minus_20(self):
         server = self.online()
         # A stored country: the country service is not asked.

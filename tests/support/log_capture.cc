@@ -44,9 +44,14 @@ std::vector<ParsedLogRecord> parseLogRecords(const std::string& text) {
     r.level = body.substr(1, colon - 1);
     r.message = body.substr(colon + 2);
     i += 2;
-    // Continuation lines of a message that holds line breaks.
+    // A message's own line ends leave empty lines; any other text outside a
+    // header and its message line is not a record the log wrote.
     while (i < lines.size() && !std::regex_match(lines[i], header)) {
-      r.message += "\r\n" + lines[i];
+      if (!lines[i].empty()) {
+        throw std::runtime_error("text outside a record at line " + std::to_string(i + 1) + ": '" +
+                                 lines[i] + "'");
+      }
+      r.message += "\r\n";
       ++i;
     }
     records.push_back(std::move(r));

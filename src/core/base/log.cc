@@ -59,13 +59,40 @@ const std::string& logModuleName() { return moduleName(); }
 
 void setLogModuleName(const std::string& name) { moduleName() = name; }
 
+std::string escapeLogMessage(const std::string& message) {
+  std::size_t end = message.size();
+  while (end > 0 && message[end - 1] == '\n') --end;
+  std::string text;
+  text.reserve(message.size());
+  for (std::size_t i = 0; i < end; ++i) {
+    const unsigned char c = static_cast<unsigned char>(message[i]);
+    if (c >= 0x20 && c != 0x7f) {
+      text += static_cast<char>(c);
+    } else if (c == '\r') {
+      text += "\\r";
+    } else if (c == '\n') {
+      text += "\\n";
+    } else if (c == '\t') {
+      text += "\\t";
+    } else {
+      static const char kDigits[] = "0123456789abcdef";
+      text += "\\x";
+      text += kDigits[c >> 4];
+      text += kDigits[c & 0xf];
+    }
+  }
+  text.append(message, end, std::string::npos);
+  return text;
+}
+
 std::string formatLogRecord(const LogRecordStamp& stamp, const std::string& message, int level,
                             const std::string& file, unsigned line, const std::string& function) {
   return tstrings::format(
       "[%04u/%02u/%02u %02u:%02u:%02u.%03u, %s (PID: %lu, TID: %lu), %s:%u (%s)]\n\t%s: %s\n",
       stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second,
       stamp.milliseconds, stamp.module.c_str(), stamp.processId, stamp.threadId,
-      fileNameOf(file).c_str(), line, function.c_str(), logLevelText(level), message.c_str());
+      fileNameOf(file).c_str(), line, function.c_str(), logLevelText(level),
+      escapeLogMessage(message).c_str());
 }
 
 void writeLogRecord(const LogSink& sink, const std::string& message, int level,

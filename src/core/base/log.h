@@ -44,8 +44,15 @@ struct LogRecordStamp {
   unsigned long threadId = 0;
 };
 
+// The message as a record carries it: a control character (CR, LF, tab and
+// the others below 0x20, and DEL) is written as "\r", "\n", "\t" or
+// "\xHH", so that no text, wherever it came from, can begin a line of its
+// own and pass for a record. Line feeds that end the message are its own
+// line ends and stay as they are.
+std::string escapeLogMessage(const std::string& message);
+
 // The record text: a header line in square brackets and the message line
-// indented by a tab, each ended by a line feed.
+// (escaped) indented by a tab, each ended by a line feed.
 std::string formatLogRecord(const LogRecordStamp& stamp, const std::string& message, int level,
                             const std::string& file, unsigned line, const std::string& function);
 

@@ -30,7 +30,7 @@ TEST(LogRecordTest, FormatsHeaderAndMessageLines) {
       formatLogRecord(stamp, "hello", 1, "AllUtils", 42, "logit"));
   EXPECT_EQ(
       "[2015/03/03 14:05:09.012, setup.exe (PID: 1234, TID: 5678), file.cc:7 (f)]\n"
-      "\tERROR: two\nlines\n",
+      "\tERROR: two\\nlines\n",
       formatLogRecord(stamp, "two\nlines", 3, "C:/src/dir/file.cc", 7, "f"));
 }
 
@@ -119,11 +119,38 @@ TEST(LogTest, RecordsAreAppendedWithCrLfAndCallerPosition) {
   EXPECT_NE(std::string::npos, capture.text().find("]\r\n\tINFO: value 42\r\n"));
 }
 
-TEST(LogTest, MessageWithLineBreaksKeepsHeaderOnItsOwnLine) {
+TEST(LogRecordTest, ControlCharactersInAMessageAreEscaped) {
+  const struct {
+    std::string message;
+    std::string written;
+  } cases[] = {
+      {"plain text, C:\\Program Files\\Quor", "plain text, C:\\Program Files\\Quor"},
+      {"first\nsecond\r\nthird", "first\\nsecond\\r\\nthird"},
+      {"a\tb", "a\\tb"},
+      {std::string("nul\0end", 7), "nul\\x00end"},
+      {"\x01\x1b[31m\x7f", "\\x01\\x1b[31m\\x7f"},
+      {"caf\xc3\xa9", "caf\xc3\xa9"},
+      // The message's own line end stays; a CR before it does not.
+      {"ends with its line\n", "ends with its line\n"},
+      {"ends\r\n", "ends\\r\n"},
+      {"\n", "\n"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.written, escapeLogMessage(c.message)) << c.message;
+}
+
+TEST(LogTest, TextWithLineBreaksCannotBeginARecord) {
   ScopedLogCapture capture;
-  logit("first\nsecond\r\nthird");
-  EXPECT_NE(std::string::npos,
-            capture.text().find("(logit)]\r\n\tINFO: first\r\nsecond\r\r\nthird\r\n"));
+  logit(
+      "options: x\r\n[2015/03/03 14:05:09.012, quor-setup.exe (PID: 1, TID: 2), "
+      "driver.cc:9 (WinMain)]\r\n\tINFO: Wrapper exit code: 0");
+  logit("next");
+  const auto records = capture.records();
+  ASSERT_EQ(2u, records.size());
+  EXPECT_EQ(0u, records[0].message.find("options: x\\r\\n[2015/03/03"));
+  EXPECT_NE(std::string::npos, records[0].message.find("\\r\\n\\tINFO: Wrapper exit code: 0"));
+  EXPECT_EQ("next", records[1].message);
+  EXPECT_NE(std::string::npos, capture.text().find("(logit)]\r\n\tINFO: options: x\\r\\n["));
 }
 
 TEST(LogTest, LogitUsesItsOwnPosition) {

@@ -255,10 +255,10 @@ TEST_F(InstallConfigTest, AnArgumentWithALineBreakIsNotSupported) {
     ScopedLogCapture log;
     auto data = std::make_unique<InstallConfigData>(platform_, platform_, runtimePath_);
     EXPECT_EQ(313, data->loadArguments({"quor-setup.exe", argument}));
-    // The log writes each line feed as CR LF.
-    std::string logged = std::string("arg ") + argument + " is not supported";
-    if (const auto lf = logged.find('\n'); lf != std::string::npos) logged.replace(lf, 1, "\r\n");
-    EXPECT_TRUE(log.contains(logged)) << argument;
+    // The log writes the line break escaped: the argument cannot begin a record.
+    EXPECT_TRUE(
+        log.contains(escapeLogMessage(std::string("arg ") + argument + " is not supported")))
+        << argument;
     EXPECT_TRUE(data->isEnabled(kAutoUpdate));
     EXPECT_FALSE(data->isPresent("STATIC=1"));
   }
@@ -439,16 +439,18 @@ TEST_F(InstallConfigTest, LogTablesAndSteps) {
   };
   std::vector<std::string> messages = log.messages();
   std::size_t next = 0;
+  // A table's line breaks are written escaped; its last line end stays.
   for (const std::string& message : messages) {
-    std::string unix = message;
-    for (std::size_t p; (p = unix.find("\r\n")) != std::string::npos;) unix.replace(p, 2, "\n");
-    if (next < expected.size() && unix == expected[next]) ++next;
+    std::string text = message;
+    if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) {
+      text.replace(text.size() - 2, 2, "\n");
+    }
+    if (next < expected.size() && text == escapeLogMessage(expected[next])) ++next;
   }
   EXPECT_EQ(expected.size(), next) << (next < expected.size() ? expected[next] : "");
-  std::string defaults = "Default config settings are: \n" + defaultsText();
-  for (std::size_t p = 0; (p = defaults.find('\n', p)) != std::string::npos; p += 2) {
-    defaults.replace(p, 1, "\r\n");
-  }
+  std::string defaults = escapeLogMessage("Default config settings are: \n" + defaultsText());
+  if (!defaults.empty() && defaults.back() == '\n')
+    defaults.replace(defaults.size() - 1, 1, "\r\n");
   EXPECT_TRUE(log.contains(defaults));
 }
 

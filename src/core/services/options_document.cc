@@ -55,6 +55,9 @@ std::string bannerAddress(const std::string& base, const std::string& languageTa
   return base + "/QuorBanner_" + languageTag + ".jpg";
 }
 
-bool isCountryCode(const std::string& value) { return value.size() == 2; }
+bool isCountryCode(const std::string& value) {
+  return value.size() == 2 && value[0] >= 'A' && value[0] <= 'Z' && value[1] >= 'A' &&
+         value[1] <= 'Z';
+}
 
 }  // namespace services

@@ -48,7 +48,8 @@ std::string optionsDocumentAddress(const std::string& host, const std::string& p
 // "<base>/QuorBanner_<tag>.jpg".
 std::string bannerAddress(const std::string& base, const std::string& languageTag);
 
-// A country service's answer is a two-character code.
+// A country code is two letters A-Z: the country service's answer, and the
+// machine-wide value every later run reuses, are kept only in that form.
 bool isCountryCode(const std::string& value);
 
 }  // namespace services

@@ -109,10 +109,32 @@ TEST(OptionsDocumentTest, Addresses) {
             services::optionsDocumentAddress("dl.example", "9.3.0_17", "9.3.0_17-b21"));
   EXPECT_EQ("https://b.example/x/QuorBanner_pt_BR.jpg",
             services::bannerAddress("https://b.example/x", "pt_BR"));
-  EXPECT_TRUE(services::isCountryCode("DE"));
-  EXPECT_FALSE(services::isCountryCode("DEU"));
-  EXPECT_FALSE(services::isCountryCode("D"));
-  EXPECT_FALSE(services::isCountryCode(""));
+}
+
+TEST(OptionsDocumentTest, CountryCodesAreTwoCapitalLetters) {
+  const struct {
+    std::string value;
+    bool code;
+  } cases[] = {
+      {"DE", true},
+      {"ZA", true},
+      {"DEU", false},
+      {"D", false},
+      {"", false},
+      {"de", false},
+      {"%n", false},
+      {"<>", false},
+      {"D\n", false},
+      {"\r\n", false},
+      {std::string("D\0", 2), false},
+      {"\xc3\x84", false},
+      {"@[", false},
+      {"`{", false},
+      {"1A", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.code, services::isCountryCode(c.value)) << c.value;
+  }
 }
 
 }  // namespace

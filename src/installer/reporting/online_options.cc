@@ -37,46 +37,98 @@ std::string optionsAddress(const service_settings::Service& service) {
   return service.url;
 }
 
+// Banner pictures are some kilobytes; a file far larger is not one.
+constexpr std::size_t kMaxBannerSize = 4 * 1024 * 1024;
+
+// The folder of the banner and those above it down from the user data folder,
+// held (and, with `create`, made) as the package's are: none is a link, and
+// none can be swapped while held.
+bool holdBannerFolders(const std::string& path, bool create, std::string& userData,
+                       std::vector<AutoHandle>& folders) {
+  if (path.empty() || !GetUserDataDir(userData)) return false;
+  return HoldFolders(path.substr(0, path.rfind('\\')), userData, create, folders) == ERROR_SUCCESS;
+}
+
+bool isThisBuildsBanner(const std::vector<char>& bytes, const std::string& digest) {
+  char received[65] = "";
+  return getCheckSumOfBytes(bytes.data(), bytes.size(), received) && digest == received;
+}
+
 // The picture of the user's language, kept only when its digest is the one
 // this build carries for that language: the progress page may show the file
-// as soon as it is there.
+// as soon as it is there. Whatever else has the picture's name (an earlier
+// run's picture of another build, a link, somebody else's file) loses the
+// name, without being followed or changed.
 void fetchBanner(const std::string& base, const std::string& languageTag,
                  const OnlineContext& context) {
-  const std::string path = GetBannerPath();
-  if (path.empty()) return;
   const std::string address = services::bannerAddress(base, languageTag);
   const std::string digest = StringResource(IDS_BANNER_DIGEST).string();
+  std::vector<char> bytes;
   try {
     HttpConnection connection(address);
     connection.allowHttp = true;
     connection.timeoutMs = service_settings::bannerTimeoutMs();
     connection.service = "Banner";
     connection.cancel = context.cancel;
-    std::vector<char> bytes;
     connection.connect(true).saveToBuffer(bytes);
-    char received[65] = "";
-    if (!getCheckSumOfBytes(bytes.data(), bytes.size(), received) || digest != received) {
+    if (!isThisBuildsBanner(bytes, digest)) {
+      char received[65] = "";
+      (void)getCheckSumOfBytes(bytes.data(), bytes.size(), received);
       QLOG(Error) << "The banner from <" << address << "> is not this build's picture (" << received
                   << "); it is not kept";
-    } else {
-      CreateDirectoryW(tstrings::toUtf16(path.substr(0, path.rfind('\\'))).c_str(), nullptr);
-      // Written to a file made new in the held folders below the user data
-      // folder, never through a link (a failure is logged).
-      std::string userData;
-      if (GetUserDataDir(userData)) {
-        HeldFile banner;
-        std::string failedStep;
-        (void)WriteHeldFile(bytes.data(), bytes.size(), path, userData, banner, failedStep);
-      }
+      bytes.clear();
     }
   } catch (...) {
     QLOG(Info) << "No banner from <" << address << ">";
+    bytes.clear();
   }
-  // A picture an earlier run or somebody else left.
-  if (!FileUtils::exists(path)) return;
-  if (!verifyCheckSum(path.c_str(), digest.c_str()) && !FileUtils::tryDeleteFile(path)) {
+  // The folders only now: the package's clean-up is not held up by a slow
+  // request.
+  const std::string path = GetBannerPath();
+  if (path.empty()) return;
+  // Without a picture to keep, a folder that is not there is not made (and
+  // holds nothing to check).
+  if (bytes.empty() &&
+      GetFileAttributesW(tstrings::toUtf16(path.substr(0, path.rfind('\\'))).c_str()) ==
+          INVALID_FILE_ATTRIBUTES) {
+    return;
+  }
+  std::string userData;
+  std::vector<AutoHandle> folders;
+  if (!holdBannerFolders(path, !bytes.empty(), userData, folders)) {
+    QLOG(Error) << "The banner's folder cannot be held; no banner is kept or checked";
+    return;
+  }
+  if (!bytes.empty()) {
+    // Written to a file made new in the held folders, never through a link
+    // (a failure is logged).
+    HeldFile banner;
+    std::string failedStep;
+    (void)WriteHeldFile(bytes.data(), bytes.size(), path, userData, banner, failedStep);
+  }
+  std::vector<char> kept;
+  const DWORD code = ReadHeldFile(path, kMaxBannerSize, kept);
+  if (code == ERROR_FILE_NOT_FOUND || (code == ERROR_SUCCESS && isThisBuildsBanner(kept, digest))) {
+    return;
+  }
+  if (RemoveNameInHeldFolder(folders.back().get(), path) != ERROR_SUCCESS) {
     QLOG(Error) << "Cannot delete " << path;
   }
+}
+
+// The machine-wide Country value when it is a country code: any other text
+// (which every later run would reuse in its ping) is ignored, so that the
+// service is asked again and its answer replaces it.
+bool readStoredCountry(std::string& country, std::size_t size) {
+  std::string stored;
+  if (!GetPolicyValue(stored, "Country", size)) return false;
+  if (!services::isCountryCode(stored)) {
+    QLOG(Warning) << "The stored country value '" << stored
+                  << "' is not a country code; it is looked up again";
+    return false;
+  }
+  country = stored;
+  return true;
 }
 
 }  // namespace
@@ -85,6 +137,20 @@ std::string GetBannerPath() {
   std::string userData;
   if (!GetUserDataDir(userData)) return std::string();
   return GetProductWorkingFolder(userData, false) + "\\QuorBanner.jpg";
+}
+
+bool ReadBanner(std::vector<char>& bytes) {
+  const std::string path = GetBannerPath();
+  std::string userData;
+  std::vector<AutoHandle> folders;
+  std::vector<char> read;
+  if (!holdBannerFolders(path, false, userData, folders) ||
+      ReadHeldFile(path, kMaxBannerSize, read) != ERROR_SUCCESS ||
+      !isThisBuildsBanner(read, StringResource(IDS_BANNER_DIGEST).string())) {
+    return false;
+  }
+  bytes = std::move(read);
+  return true;
 }
 
 int GetOptionsFromXmlIfOnline(RunTexts& texts, std::string& offlineOptions,
@@ -113,7 +179,7 @@ int GetOptionsFromXmlIfOnline(RunTexts& texts, std::string& offlineOptions,
 
   if (result == 1) {
     std::string country;
-    if (GetPolicyValue(country, "Country", 4)) {
+    if (readStoredCountry(country, 4)) {
       texts.country = country;
     } else {
       GetCountry(options.countryAddress, texts, context);
@@ -132,7 +198,7 @@ int GetCountry(const std::string& address, RunTexts& texts, const OnlineContext&
     return 0;
   }
   std::string country;
-  if (GetPolicyValue(country, "Country", 3)) {
+  if (readStoredCountry(country, 3)) {
     texts.country = country;
     return 1;
   }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "installer/reporting/run_texts.h"
 #include "platform/background_task.h"
@@ -35,3 +36,9 @@ int GetCountry(const std::string& address, RunTexts& texts, const OnlineContext&
 // <user data>\Mox\Quor\qpk<product version>\QuorBanner.jpg; empty without a
 // user data folder.
 std::string GetBannerPath();
+
+// The banner picture's bytes when the file at GetBannerPath() is this build's
+// picture of the user's language (its SHA-256 is the one the build carries):
+// read through one handle in held folders, never through a link. False,
+// with `bytes` untouched, for anything else.
+bool ReadBanner(std::vector<char>& bytes);

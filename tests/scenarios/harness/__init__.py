@@ -29,7 +29,7 @@ from .data import (FAMILY_LATEST_VERSION, LATEST_VERSIONS, NEWER_BUILD_NUMBER,
                    NEWER_BUILD_PACKAGE, OLDER_BUILD_NUMBER, OLDER_BUILD_PACKAGE,
                    OLDER_UPDATE_FOLDER, OLDER_UPDATE_FULL_VERSION, OLDER_UPDATE_PACKAGE,
                    OLDER_UPDATE_PRODUCT_CODE, OLDER_UPDATE_VERSION)
-from .log import LogRecord, parse_log
+from .log import LogRecord, as_logged, parse_log
 from .prefix import Prefix, Result, RunTimedOut, screenshot, windows_path
 from .registry import (AEDEBUG_KEY, DEPLOY_KEY, LOCAL_APP_DATA_LOW, METRICS_KEY,
                        MSIRUN_RECORD_KEY, POLICY_KEY, POLICY_QUCHECK_KEY, PRODUCT_KEY,
@@ -58,7 +58,7 @@ __all__ = [
     "OLDER_UPDATE_FULL_VERSION", "OLDER_UPDATE_PACKAGE", "OLDER_UPDATE_PRODUCT_CODE",
     "OLDER_UPDATE_VERSION",
     # log
-    "LogRecord", "parse_log",
+    "LogRecord", "as_logged", "parse_log",
     # prefix
     "Prefix", "Result", "RunTimedOut", "screenshot", "windows_path",
     # registry

@@ -17,6 +17,25 @@ class LogRecord:
         return "<%s %s:%d (%s) %r>" % (self.level, self.file, self.line, self.function, self.message)
 
 
+def as_logged(message):
+    """MESSAGE as a record of the log carries it: control characters escaped
+    (\\r, \\n, \\t, \\xHH), the line feeds that end it as CR LF."""
+    body = message.rstrip("\n")
+    escaped = []
+    for c in body:
+        if c == "\r":
+            escaped.append("\\r")
+        elif c == "\n":
+            escaped.append("\\n")
+        elif c == "\t":
+            escaped.append("\\t")
+        elif ord(c) < 0x20 or ord(c) == 0x7F:
+            escaped.append("\\x%02x" % ord(c))
+        else:
+            escaped.append(c)
+    return "".join(escaped) + "\r\n" * (len(message) - len(body))
+
+
 def parse_log(text):
     """Splits log text into records; raises ValueError on any line that is not part of a whole record."""
     if text and not text.endswith("\r\n"):
@@ -30,8 +49,12 @@ def parse_log(text):
             raise ValueError("not a whole record at line %d: %r" % (i + 1, lines[i]))
         level, message = lines[i + 1][1:].split(": ", 1)
         i += 2
+        # A message's own line ends leave empty lines; the log escapes every
+        # other line break, so any other text is not a record it wrote.
         while i < len(lines) and not _HEADER_RE.match(lines[i]):
-            message += "\r\n" + lines[i]
+            if lines[i]:
+                raise ValueError("text outside a record at line %d: %r" % (i + 1, lines[i]))
+            message += "\r\n"
             i += 1
         records.append(LogRecord(*m.groups(), level, message))
     return records
