@@ -26,6 +26,20 @@ FARPROC WINAPI delayLoadHook(unsigned notification, PDelayLoadInfo info) {
 
 bool searchRestricted = false;
 
+// Libraries that system libraries load by name on first use: wininet loads
+// secur32 and crypt32 for its first HTTPS request (and crypt32 imports
+// bcrypt), uxtheme msimg32 to draw, GDI+ windowscodecs to decode a picture.
+// Windows looks for them in the restricted default folders; Wine's loader
+// looks in the program's folder first, whatever SetDefaultDllDirectories
+// said, and so do the imports of what it loads that way. A library already
+// loaded is found by name: each is loaded here, with its imports, from the
+// system folder, and kept for the life of the process.
+constexpr const wchar_t* kPreloadedLibraries[] = {L"secur32.dll", L"crypt32.dll", L"msimg32.dll",
+                                                  L"windowscodecs.dll"};
+static_assert(sizeof(kPreloadedLibraries) / sizeof(kPreloadedLibraries[0]) ==
+                  LibrarySearchRestriction::kPreloadedCount,
+              "one result per preloaded library");
+
 }  // namespace
 
 LibrarySearchRestriction restrictLibrarySearch() {
@@ -43,6 +57,11 @@ LibrarySearchRestriction restrictLibrarySearch() {
   }
   if (!SetDllDirectoryW(L"")) result.dllDirectory = GetLastError();
   __pfnDliNotifyHook2 = &delayLoadHook;
+  for (size_t i = 0; i < LibrarySearchRestriction::kPreloadedCount; ++i) {
+    if (loadSystemLibrary(kPreloadedLibraries[i]) == nullptr) {
+      result.preloaded[i] = lastErrorOr(ERROR_MOD_NOT_FOUND);
+    }
+  }
   return result;
 }
 
@@ -55,6 +74,13 @@ void logLibrarySearchRestriction(const LibrarySearchRestriction& restriction) {
   if (restriction.dllDirectory != ERROR_SUCCESS) {
     LOG_FAILED_CALL_AS("restrictLibrarySearch", "SetDllDirectory(\"\")",
                        sysErrorText(restriction.dllDirectory));
+  }
+  for (size_t i = 0; i < LibrarySearchRestriction::kPreloadedCount; ++i) {
+    if (restriction.preloaded[i] == ERROR_SUCCESS) continue;
+    const std::wstring name = kPreloadedLibraries[i];
+    LOG_FAILED_CALL_AS("restrictLibrarySearch",
+                       "loadSystemLibrary(" + std::string(name.begin(), name.end()) + ")",
+                       sysErrorText(restriction.preloaded[i]));
   }
 }
 

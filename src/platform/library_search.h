@@ -11,19 +11,26 @@
 
 #include <windows.h>
 
+#include <cstddef>
+
 struct LibrarySearchRestriction {
   // The system error of each step, ERROR_SUCCESS when it worked;
   // ERROR_PROC_NOT_FOUND when the system has no SetDefaultDllDirectories
   // (Windows Vista and 7 without its update).
   DWORD defaultDirectories = ERROR_SUCCESS;
   DWORD dllDirectory = ERROR_SUCCESS;
+  // One per library loaded ahead of the system libraries that load it
+  // (library_search.cc).
+  static constexpr size_t kPreloadedCount = 4;
+  DWORD preloaded[kPreloadedCount] = {};
 };
 
 // Makes the system folder the only folder searched for libraries loaded by
 // name (SetDefaultDllDirectories), takes the current folder out of the
 // search (SetDllDirectory("")), and loads delay-imported libraries through
-// loadSystemLibrary. Runs before the log exists: the outcome is returned
-// for logLibrarySearchRestriction.
+// loadSystemLibrary; then loads from the system folder the libraries that
+// system libraries load by name later (library_search.cc). Runs before the
+// log exists: the outcome is returned for logLibrarySearchRestriction.
 LibrarySearchRestriction restrictLibrarySearch();
 
 // Logs each failed step in the usual form, once the log exists.

@@ -1,22 +1,30 @@
 """The launcher starts, logs and exits with a code that says how far it got."""
 
+import hashlib
 import os
 import shutil
+import time
 import unittest
 
-from harness import BUILD_DIR, LAUNCHER, PRODUCT_PACKAGE_ID, PRODUCT_RECORD_KEY, TOOLS, ScenarioTest
+from harness import (BUILD_DIR, LAUNCHER, PRODUCT_PACKAGE_ID, PRODUCT_RECORD_KEY, TOOLS,
+                     WORKING_FOLDER, MakerServices, ScenarioTest, banner_picture)
 
 # Libraries the launcher, or the system libraries it uses (the Windows
-# Installer, WinINet, the common controls and themes, crypto), load during a
-# run and that are not on the system's known-DLL list, so that the loader
-# would look for them in the launcher's folder first. Wine's own helpers
-# (ucrtbase, zlib1, win32u) are among them.
+# Installer, WinINet and its TLS, the common controls and themes, GDI+'s
+# picture decoders, crypto), load during a run and that are not on the
+# system's known-DLL list, so that the loader would look for them in the
+# launcher's folder first. Wine's own helpers (ucrtbase, zlib1, win32u) are
+# among them.
 SEARCHED_LIBRARIES = [
     "bcrypt", "cabinet", "comctl32", "crypt32", "cryptbase", "dbghelp", "dnsapi", "dwmapi",
     "iphlpapi", "mpr", "msasn1", "msi", "msimg32", "msimsg", "mspatcha", "netapi32", "odbccp32",
-    "propsys", "rsaenh", "secur32", "sxs", "ucrtbase", "urlmon", "userenv", "uxtheme", "version",
-    "win32u", "winhttp", "wininet", "winmm", "wintrust", "wtsapi32", "zlib1",
+    "propsys", "rsaenh", "schannel", "secur32", "sxs", "ucrtbase", "urlmon", "userenv", "uxtheme",
+    "version", "win32u", "windowscodecs", "winhttp", "wininet", "winmm", "wintrust", "wtsapi32",
+    "zlib1",
 ]
+WELCOME = "Quor Setup - Welcome"
+FOLDER = "Quor Setup - Destination Folder"
+COMPLETE = "Quor Setup - Complete"
 
 
 def static_imports(path):
@@ -109,30 +117,98 @@ class StartupTest(ScenarioTest):
         for launcher in launchers:
             self.assertEqual(["kernel32.dll", "msvcrt.dll"], sorted(static_imports(launcher)), launcher)
 
-    def test_libraries_planted_beside_the_launcher_are_never_loaded(self):
+
+class PlantedLibrariesTest(ScenarioTest):
+    """The launcher in a download folder that holds a copy of planted.dll
+    under the name of every searched library, run silently offline and
+    online and interactively to the end: no copy is loaded on any path.
+
+    Under Wine the libraries that system libraries load on first use
+    (wininet: secur32 and crypt32; the themes: msimg32; GDI+: windowscodecs)
+    are looked for in the program's folder whatever the launcher's search
+    restriction says; the launcher loads them from the system folder at
+    start-up (platform/library_search.cc)."""
+
+    def setUp(self):
+        super().setUp()
         # Wine is told to prefer such copies to its own, as Windows prefers a
         # library in the program's folder to one in the system folder.
-        folder = os.path.join(self.prefix.drive_c, "Downloads")
-        os.makedirs(folder)
-        shutil.copyfile(LAUNCHER, os.path.join(folder, "quor-setup.exe"))
+        self.folder = os.path.join(self.prefix.drive_c, "Downloads")
+        os.makedirs(self.folder)
+        shutil.copyfile(LAUNCHER, os.path.join(self.folder, "quor-setup.exe"))
         for name in SEARCHED_LIBRARIES:
-            shutil.copyfile(os.path.join(TOOLS, "planted.dll"), os.path.join(folder, name + ".dll"))
+            shutil.copyfile(os.path.join(TOOLS, "planted.dll"),
+                            os.path.join(self.folder, name + ".dll"))
         self.prefix.env["WINEDLLOVERRIDES"] += ";%s=n,b" % ",".join(SEARCHED_LIBRARIES)
 
         # The planted copies are taken by a program that does not guard
         # against them (under Wine even the libraries of the system's own
         # user32 are looked for there).
-        shutil.copyfile(os.path.join(TOOLS, "dlgdrive.exe"), os.path.join(folder, "dlgdrive.exe"))
+        shutil.copyfile(os.path.join(TOOLS, "dlgdrive.exe"),
+                        os.path.join(self.folder, "dlgdrive.exe"))
         self.prefix.run("C:\\Downloads\\dlgdrive.exe", ["list"], timeout=30)
-        marks = [f for f in os.listdir(folder) if f.endswith(".loaded")]
+        marks = self.loaded()
         self.assertIn("version.dll.loaded", marks)
         for mark in marks:
-            os.remove(os.path.join(folder, mark))
+            os.remove(os.path.join(self.folder, mark))
 
+    def loaded(self):
+        """The marks the planted copies left."""
+        return sorted(f for f in os.listdir(self.folder) if f.endswith(".loaded"))
+
+    def online(self):
+        server = MakerServices()
+        self.addCleanup(server.__exit__)
+        server.__enter__()
+        server.configure(self.prefix)
+        return server
+
+    def test_an_offline_silent_run_loads_none(self):
         result = self.prefix.run("C:\\Downloads\\quor-setup.exe", ["/s"], timeout=90)
         self.assertEqual(0, result.exit_code, result)
-        self.assertEqual([], [f for f in os.listdir(folder) if f.endswith(".loaded")])
+        self.assertEqual([], self.loaded())
         self.assertTrue(self.prefix.reg_query(PRODUCT_RECORD_KEY, "Installed"))
+
+    def test_an_online_silent_run_loads_none(self):
+        # Every service over TLS: the options, the country, the banner, the
+        # ping.
+        server = self.online()
+        result = self.prefix.run("C:\\Downloads\\quor-setup.exe", ["/s"], timeout=90)
+        self.assertEqual(0, result.exit_code, self.prefix.log_text())
+        self.assertEqual([], self.loaded())
+        self.assertEqual([("GET", MakerServices.OPTIONS), ("HEAD", "/country"),
+                          ("GET", "/banners/QuorBanner_en.jpg"), ("POST", MakerServices.STATUS)],
+                         [(r.method, r.path) for r in server.requests])
+        self.assertTrue(self.prefix.reg_query(PRODUCT_RECORD_KEY, "Installed"))
+
+    def test_an_interactive_run_to_the_end_loads_none(self):
+        # Online, and held on the welcome page until the banner is kept: the
+        # HTTPS requests come before the Windows Installer (which would load
+        # crypt32 from the system folder for them) and the progress page
+        # decodes the banner with GDI+.
+        server = self.online()
+        banner = os.path.join(self.prefix.user_dir(), "AppData", "LocalLow", "Mox", "Quor",
+                              WORKING_FOLDER, "QuorBanner.jpg")
+        digest = hashlib.sha256(banner_picture("en")).hexdigest()
+        process = self.prefix.start("C:\\Downloads\\quor-setup.exe", [], timeout=300)
+        self.prefix.drive("wait=%s@90" % WELCOME)
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            if os.path.exists(banner):
+                with open(banner, "rb") as f:
+                    if hashlib.sha256(f.read()).hexdigest() == digest:
+                        break
+            time.sleep(0.2)
+        else:
+            self.fail("no banner kept; requests: %r" % (server.requests,))
+        self.prefix.drive("wait=" + WELCOME, "click=1025", "post=1", "gone@20")
+        self.prefix.drive("wait=%s@30" % FOLDER, "post=1", "gone@20")
+        self.prefix.drive("wait=%s@120" % COMPLETE, "post=2", "gone@20")
+        result = self.prefix.finish(process, timeout=120)
+        self.assertEqual(0, result.exit_code, self.prefix.log_text())
+        self.assertEqual([], self.loaded())
+        self.assertTrue(self.prefix.reg_query(PRODUCT_RECORD_KEY, "Installed"))
+        self.assertEqual(1, len(server.posts()), server.requests)
 
 
 if __name__ == "__main__":
