@@ -82,6 +82,7 @@ class Run {
         &Run::extractPackage,
         &Run::fetchOptions,
         &Run::wizard,
+        &Run::uninstallAfterAgreement,
         &Run::prepareRun,
         &Run::runPackage,
         &Run::removeLegacyLaunchers,
@@ -205,12 +206,29 @@ class Run {
     return Outcome::goOn();
   }
 
+  // An interactive run uninstalls an installed build of this version only
+  // once the user has agreed to install (uninstallAfterAgreement); until
+  // then a cancel leaves it as it is. A silent run uninstalls it here.
+  Outcome checkReinstallCase() { return reinstallPasses(settings_.silent); }
+
+  Outcome uninstallAfterAgreement() {
+    if (!uninstallPending_) return Outcome::goOn();
+    uninstallPending_ = false;
+    const Outcome outcome = reinstallPasses(true);
+    if (outcome.kind != Outcome::GoOn) r_.packages.discardPackage();
+    return outcome;
+  }
+
   // Two passes: a same-version product the first pass uninstalled is gone at
   // the second. The user may end the process at a refusal's box.
-  Outcome checkReinstallCase() {
+  Outcome reinstallPasses(bool uninstall) {
     for (int pass = 0; pass < 2; ++pass) {
       const ReinstallCheck check =
-          r_.installState.checkReinstallCase(settings_.staticInstall, settings_.silent);
+          r_.installState.checkReinstallCase(settings_.staticInstall, settings_.silent, uninstall);
+      if (check == ReinstallCheck::UninstallPending) {
+        uninstallPending_ = true;
+        return Outcome::goOn();
+      }
       if (check == ReinstallCheck::NewerBuildInstalled) {
         r_.ui.showMessage({MessageId::NewerBuildInstalled, {}});
         // Only the first pass ends the run for it.
@@ -267,6 +285,7 @@ class Run {
     if (settings_.silent) return Outcome::goOn();
     bool changeFolder = false;
     if (!settings_.launchedFromQbt && showWelcomeDialog(changeFolder) != roles::kDialogOk) {
+      r_.packages.discardPackage();
       r_.installState.releaseInstallFlag();
       QLOG(Info) << "The user cancelled from Welcome dialog. Exit code: 0";
       return Outcome::endProcessNow(exit_code::kSuccess);
@@ -275,8 +294,9 @@ class Run {
     action_.setProperty("PROG", "0");
     action_.setProperty("ENDDIALOG", "0");
 
+    // The folder the user chose is kept when they go back and come again.
+    std::string folder = settings_.installDir.value_or(std::string());
     while (changeFolder || settings_.launchedFromQbt) {
-      std::string folder = settings_.installDir.value_or(std::string());
       const int result = r_.ui.showChangeFolderDialog(settings_.launchedFromQbt, folder);
       if (result == roles::kDialogOk) {
         installDir_ = limited(folder, kMaxFolderFromDialog);
@@ -286,6 +306,7 @@ class Run {
         // The ping reports the cancel; the process ends with 0. No removal
         // report, no second version, no deploy status. Another launcher may
         // start while this one only reports.
+        r_.packages.discardPackage();
         r_.installState.releaseInstallFlag();
         sendHeadRequest(pingOfThisRun(exit_code::kChangeFolderCancelled));
         QLOG(Info) << "The user cancelled from Change Folder dialog. Exit code: 0";
@@ -293,6 +314,7 @@ class Run {
       }
       if (result != roles::kDialogBack) break;
       if (showWelcomeDialog(changeFolder) != roles::kDialogOk) {
+        r_.packages.discardPackage();
         QLOG(Info) << "The user cancelled from Welcome dialog. Exit code: 0";
         return Outcome::endProcessNow(exit_code::kSuccess);
       }
@@ -358,14 +380,21 @@ class Run {
     r_.reporting.installationEnded();
     // What is still to come of the document is waited for while the
     // progress dialog shows.
-    if (removal && exitCode_ == exit_code::kSuccess) r_.removal.awaitLatestVersionDocument();
-    r_.ui.hideProgressDialog();
-    if (exitCode_ != exit_code::kSuccess) {
+    // A package that needs Windows restarted to finish has been installed:
+    // the pages, the removal and the updater go as after any success.
+    const bool installed = exit_code::isSuccess(exitCode_);
+    if (removal && installed) r_.removal.awaitLatestVersionDocument();
+    r_.ui.hideProgressDialog(installed);
+    if (!installed) {
       r_.ui.showIncompleteDialog(exitCode_);
     } else if (removal) {
       r_.removal.runSequence(removalReport_);
-      roles::Completion completion{installDir_, showVerifyPage_, medToHigh_, kInstallMethod,
-                                   r_.installState.readRestartRequests()};
+      roles::Completion completion{installDir_,
+                                   showVerifyPage_,
+                                   medToHigh_,
+                                   kInstallMethod,
+                                   r_.installState.readRestartRequests(),
+                                   exit_code::needsRestart(exitCode_)};
       r_.ui.finishUIInstallationWithSecurityPrompts(completion);
       r_.installState.deleteRestartRequests(completion.restartRequests);
     }
@@ -379,7 +408,7 @@ class Run {
   }
 
   Outcome afterRun() {
-    if (exitCode_ != exit_code::kSuccess) {
+    if (!exit_code::isSuccess(exitCode_)) {
       logit("...Restoring config settings");
       r_.configuration.restoreRuntimeConfig();
       if (const RegistryResult r = r_.installState.getMsiStatus(msiStatus_); r.code != 0) {
@@ -444,6 +473,8 @@ class Run {
   bool showVerifyPage_ = true;
   bool familyUpgrade_ = false;
   bool medToHigh_ = false;
+  // This version is installed and is uninstalled once the user agreed.
+  bool uninstallPending_ = false;
   std::string installDir_;
   int auResult_ = exit_code::kUpdaterNotAttempted;
   std::string auVersion_;

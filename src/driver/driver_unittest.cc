@@ -106,9 +106,11 @@ class FakeInstallState : public roles::InstallState, Logged {
     return createFlagOk;
   }
   void releaseInstallFlag() override { log_.add("releaseFlag"); }
-  ReinstallCheck checkReinstallCase(bool staticInstall, bool silent) override {
+  ReinstallCheck checkReinstallCase(bool staticInstall, bool silent, bool uninstall) override {
     log_.add(std::string("reinstallCase:") + (staticInstall ? "static" : "-") + "," +
-             (silent ? "silent" : "-"));
+             (silent ? "silent" : "-") + (uninstall ? "" : ",asking"));
+    // Asked before the user agreed: what the uninstall would do.
+    if (!uninstall && pendingAnswer) return *pendingAnswer;
     return next(reinstallAnswers);
   }
   void clearInstallStatus() override { log_.add("clearInstallStatus"); }
@@ -143,6 +145,8 @@ class FakeInstallState : public roles::InstallState, Logged {
   std::vector<bool> flagInUse{false};
   bool createFlagOk = true;
   std::vector<ReinstallCheck> reinstallAnswers{ReinstallCheck::Proceed};
+  // The answer before the user agreed, when not the next of `reinstallAnswers`.
+  std::optional<ReinstallCheck> pendingAnswer;
   std::vector<std::optional<std::string>> installStatusAnswers{std::nullopt};
   std::vector<int> clearMsiStatusResults{0};
   RestartRequests restartRequests;
@@ -164,6 +168,7 @@ class FakePackages : public roles::PackageStore, Logged {
     return extraction;
   }
   void removeLegacySystemLaunchers() override { log_.add("legacyLaunchers"); }
+  void discardPackage() override { log_.add("discardPackage"); }
 
   std::function<void()> throwInBaseImages;
   Extraction extraction{Extraction::Written, "", 0};
@@ -225,16 +230,22 @@ class FakeUi : public roles::UserInterface, Logged {
   }
   int showChangeFolderDialog(bool hideBack, std::string& folder) override {
     log_.add(std::string("change:") + (hideBack ? "noback" : "back"));
-    folder = chosenFolder;
-    return next(changeResults);
+    log_.add("folderShown:" + folder);
+    const int result = next(changeResults);
+    // The page gives back the folder it shows, also for Back.
+    if (result == roles::kDialogOk || result == roles::kDialogBack) folder = chosenFolder;
+    return result;
   }
   void openProgressDialog() override { log_.add("progress:open"); }
-  void hideProgressDialog() override { log_.add("progress:hide"); }
+  void hideProgressDialog(bool installed) override {
+    log_.add(installed ? "progress:hide:full" : "progress:hide");
+  }
   void closeProgressDialog() override { log_.add("progress:close"); }
   void showIncompleteDialog(int code) override { log_.add("incomplete:" + std::to_string(code)); }
   void finishUIInstallationWithSecurityPrompts(const Completion& c) override {
     log_.add("finish:" + c.installDir + ":" + (c.showVerifyPage ? "verify" : "noverify") + ":" +
-             (c.medToHigh ? "medToHigh" : "-") + ":" + c.method);
+             (c.medToHigh ? "medToHigh" : "-") + ":" + c.method +
+             (c.windowsRestartRequired ? ":restartWindows" : ""));
     completions.push_back(c);
   }
   void showCompletionDialogAlone(bool verify, const RestartRequests& requests) override {
@@ -417,9 +428,9 @@ const std::vector<Case> kCases = {
         // the ping.
         .calls({"interactive", "welcome", "clearMsiStatus", "export", "progress:open",
                 "beginLatestVersions", "exec", "installStatus?", "installationEnded",
-                "awaitLatestVersions", "progress:hide", "removal", "finish::verify:-:qoff",
+                "awaitLatestVersions", "progress:hide:full", "removal", "finish::verify:-:qoff",
                 "progress:close", "legacyLaunchers", "updater:-,auto", "releaseFlag", "ping:0"})
-        .never({"setSilentMarker", "change:back", "incomplete:0"})
+        .never({"setSilentMarker", "change:back", "incomplete:0", "discardPackage"})
         .logs({"Wrapper exit code: 0"}),
     Case("configuration error ends with -80 and no closing record")
         .given([](FakeRoles& f) { f.configuration.loadResult = 313; })
@@ -499,7 +510,7 @@ const std::vector<Case> kCases = {
           f.installState.reinstallAnswers = {ReinstallCheck::NewerBuildInstalled};
         })
         .exits(0)
-        .calls({"reinstallCase:-,-", kNewerBuildBox})
+        .calls({"reinstallCase:-,-,asking", kNewerBuildBox})
         .never({"createFlag", "extract"})
         .logs({"A newer QPK  build already exists. Exit install"})
         .withoutClosingRecord(),
@@ -509,7 +520,7 @@ const std::vector<Case> kCases = {
           f.installState.reinstallAnswers = {ReinstallCheck::Proceed, ReinstallCheck::Refused};
         })
         .exits(-1)
-        .calls({"reinstallCase:static,-", "reinstallCase:static,-", kReinstallBox})
+        .calls({"reinstallCase:static,-,asking", "reinstallCase:static,-,asking", kReinstallBox})
         .never({"createFlag"})
         .withoutClosingRecord(),
     Case("first reinstall check refusing is not acted on")
@@ -517,7 +528,8 @@ const std::vector<Case> kCases = {
           f.installState.reinstallAnswers = {ReinstallCheck::Refused, ReinstallCheck::Proceed};
         })
         .exits(0)
-        .calls({"reinstallCase:-,-", kReinstallBox, "reinstallCase:-,-", "createFlag", "exec"}),
+        .calls({"reinstallCase:-,-,asking", kReinstallBox, "reinstallCase:-,-,asking", "createFlag",
+                "exec"}),
     Case("OK on the reinstall box ends the process with 0")
         .given([](FakeRoles& f) {
           f.installState.reinstallAnswers = {ReinstallCheck::Refused};
@@ -525,7 +537,7 @@ const std::vector<Case> kCases = {
         })
         .exits(0)
         .endsProcessNow()
-        .calls({"reinstallCase:-,-", kReinstallBox})
+        .calls({"reinstallCase:-,-,asking", kReinstallBox})
         .never({"createFlag", "extract"})
         .withoutClosingRecord(),
     Case("flag cannot be created")
@@ -582,7 +594,7 @@ const std::vector<Case> kCases = {
         .exits(0)
         .endsProcessNow()
         // The flag goes first: another launcher may start while this one reports.
-        .calls({"welcome", "change:back", "releaseFlag", "ping:-20"})
+        .calls({"welcome", "change:back", "discardPackage", "releaseFlag", "ping:-20"})
         .never({"exec", "clearMsiStatus"})
         .logs({"The user cancelled from Change Folder dialog. Exit code: 0"})
         .withoutClosingRecord(),
@@ -594,6 +606,57 @@ const std::vector<Case> kCases = {
         .exits(0)
         .calls({"welcome", "change:back", "welcome", "change:back", "exec",
                 "finish:D:\\Chosen:verify:-:qoff"}),
+    Case("the folder chosen before Back is the one shown again")
+        .given([](FakeRoles& f) {
+          f.ui.welcomeSetsChangeFolder = true;
+          f.ui.changeResults = {roles::kDialogBack, roles::kDialogOk};
+        })
+        .exits(0)
+        .calls({"change:back", "folderShown:", "welcome", "change:back", "folderShown:D:\\Chosen"}),
+    Case("3010: installed, Windows must restart; the success path, the code kept")
+        .given([](FakeRoles& f) { f.installer.results = {exit_code::kSuccessRestartRequired}; })
+        .exits(3010)
+        .calls({"exec", "awaitLatestVersions", "progress:hide:full", "removal",
+                "finish::verify:-:qoff:restartWindows", "updater:-,auto", "ping:3010"})
+        .never({"incomplete:3010", "restore", "readMsiStatus"})
+        .logs({"Wrapper exit code: 3010"}),
+    Case("1641 in a silent run installs the updater and keeps the configuration")
+        .given([](FakeRoles& f) {
+          silent(f);
+          f.installer.results = {exit_code::kSuccessRestartInitiated};
+        })
+        .exits(1641)
+        .calls({"exec", "updater:-,auto", "ping:1641"})
+        .never({"restore", "readMsiStatus"}),
+    Case("same build installed: an interactive run uninstalls it once the user agreed")
+        .given([](FakeRoles& f) {
+          f.installState.pendingAnswer = ReinstallCheck::UninstallPending;
+          f.ui.welcomeSetsChangeFolder = true;
+        })
+        .exits(0)
+        .calls({"reinstallCase:-,-,asking", "createFlag", "extract", "welcome", "change:back",
+                "reinstallCase:-,-", "reinstallCase:-,-", "clearMsiStatus", "exec"})
+        .counts("reinstallCase:-,-,asking", 1)
+        .never({"discardPackage"}),
+    Case("same build installed: a cancel on the welcome page uninstalls nothing")
+        .given([](FakeRoles& f) {
+          f.installState.pendingAnswer = ReinstallCheck::UninstallPending;
+          f.ui.welcomeResults = {roles::kDialogCancel};
+        })
+        .exits(0)
+        .endsProcessNow()
+        .calls({"reinstallCase:-,-,asking", "extract", "welcome", "discardPackage", "releaseFlag"})
+        .never({"reinstallCase:-,-", "exec"})
+        .withoutClosingRecord(),
+    Case("a silent run uninstalls the same build before the package is written")
+        .given([](FakeRoles& f) {
+          silent(f);
+          f.installState.pendingAnswer = ReinstallCheck::UninstallPending;
+        })
+        .exits(0)
+        .calls(
+            {"reinstallCase:-,silent", "reinstallCase:-,silent", "createFlag", "extract", "exec"})
+        .never({"reinstallCase:-,silent,asking"}),
     Case("back then cancel in welcome ends with 0")
         .given([](FakeRoles& f) {
           f.ui.welcomeSetsChangeFolder = true;
@@ -602,7 +665,7 @@ const std::vector<Case> kCases = {
         })
         .exits(0)
         .endsProcessNow()
-        .calls({"welcome", "change:back", "welcome"})
+        .calls({"welcome", "change:back", "welcome", "discardPackage"})
         .never({"exec"})
         .logs({"The user cancelled from Welcome dialog. Exit code: 0"})
         .withoutClosingRecord(),
@@ -648,8 +711,8 @@ const std::vector<Case> kCases = {
         })
         .exits(0)
         .calls({"refreshStatusValues", "exec", "installStatus?", "clearMsiStatus",
-                "clearInstallStatus", "refreshStatusValues", "exec", "progress:hide", "removal",
-                "updater:-,auto"})
+                "clearInstallStatus", "refreshStatusValues", "exec", "progress:hide:full",
+                "removal", "updater:-,auto"})
         .never({"incomplete:0"}),
     Case("reinstall is case-sensitive")
         .given([](FakeRoles& f) {

@@ -204,6 +204,17 @@ void HeldFile::hold(AutoHandle handle, const std::string& path) {
 
 void HeldFile::holdFolders(std::vector<AutoHandle> folders) { folders_ = std::move(folders); }
 
+void HeldFile::discard() {
+  const std::string path = path_;
+  handle_.reset();
+  if (!path.empty() && !folders_.empty()) {
+    if (RemoveNameInHeldFolder(folders_.back().get(), path) == ERROR_SUCCESS) {
+      QLOG(Info) << "Removed " << path;
+    }
+  }
+  release();
+}
+
 void HeldFile::release() {
   handle_.reset();
   path_.clear();

@@ -45,6 +45,9 @@ class HeldFile {
   void hold(AutoHandle handle, const std::string& path);
   void holdFolders(std::vector<AutoHandle> folders);
   void release();
+  // Lets go of the file and takes its name away in its held folder
+  // (RemoveNameInHeldFolder), then lets go of the folders. Logs a failure.
+  void discard();
 
  private:
   AutoHandle handle_;

@@ -45,6 +45,31 @@ TEST(HeldFileTest, HeldFileCanBeReadButNotChangedReplacedOrDeleted) {
   EXPECT_TRUE(DeleteFileW(tstrings::toUtf16(path).c_str()));
 }
 
+TEST(HeldFileTest, ADiscardedFileLosesItsNameAndLeavesNothingBehind) {
+  ScopedTempDir dir;
+  const std::string path = dir.file("package.msi");
+  HeldFile held;
+  std::string step;
+  ASSERT_EQ(0u, WriteHeldFile("payload", 7, path, std::string(), held, step));
+  ScopedLogCapture log;
+  held.discard();
+  EXPECT_FALSE(held.isHeld());
+  EXPECT_EQ(0u, held.heldFolders());
+  EXPECT_FALSE(test_support::fileExists(path));
+  EXPECT_TRUE(log.contains("Removed " + path));
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW(tstrings::toUtf16(dir.file("*")).c_str(), &found);
+  int entries = 0;
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      if (found.cFileName[0] != L'.') ++entries;
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  EXPECT_EQ(0, entries);
+  held.discard();  // nothing held: nothing to do
+}
+
 TEST(HeldFileTest, TheFoldersOfThePathCannotBeRenamedWhileTheFileIsHeld) {
   ScopedTempDir dir;
   const std::string trusted = dir.file("data");

@@ -161,7 +161,12 @@ INT_PTR CSetupComplete::onInitDialog() {
                  IDC_COMPLETE_EXTRA_MARK2}) {
     ShowWindow(item(id), SW_HIDE);
   }
-  if (!data_.showVerifyText) ShowWindow(item(IDC_VERIFY_TEXT), SW_HIDE);
+  if (data_.showWindowsRestartText) {
+    SetDlgItemTextW(hwnd(), IDC_VERIFY_TEXT,
+                    tstrings::toUtf16(loadText(instance(), IDS_RESTART_WINDOWS_TEXT)).c_str());
+  } else if (!data_.showVerifyText) {
+    ShowWindow(item(IDC_VERIFY_TEXT), SW_HIDE);
+  }
   if (!data_.showSecurityText) {
     ShowWindow(item(IDC_SECURITY_TEXT), SW_HIDE);
     ShowWindow(item(IDC_SECURITY_LINK), SW_HIDE);
@@ -172,8 +177,10 @@ INT_PTR CSetupComplete::onInitDialog() {
   } else if (data_.restartBrowser) {
     CheckDlgButton(hwnd(), IDC_RESTART_CHECK, BST_CHECKED);
   }
-  for (int id :
-       {IDCANCEL, IDC_BACK_BUTTON, IDC_RESTART_CHECK, IDC_UPDATE_LINK, IDC_SECURITY_LINK}) {
+  // The body texts too: selecting a font while a control paints does not
+  // change the font the control draws its text with.
+  for (int id : {IDCANCEL, IDC_BACK_BUTTON, IDC_RESTART_CHECK, IDC_UPDATE_LINK, IDC_SECURITY_LINK,
+                 IDC_COMPLETE_TEXT, IDC_VERIFY_TEXT, IDC_RESTART_NOTE, IDC_SECURITY_TEXT}) {
     setFont(item(id), normalFont_);
   }
   setFont(item(IDC_COMPLETE_TITLE), titleFont_);
@@ -255,8 +262,9 @@ CSetupCompleteError::CSetupCompleteError(HINSTANCE instance, int resultCode)
 
 INT_PTR CSetupCompleteError::onInitDialog() {
   makeGraphics(12);
-  setFont(item(IDCANCEL), normalFont_);
-  setFont(item(IDC_HELP_LINK), normalFont_);
+  for (int id : {IDCANCEL, IDC_HELP_LINK, IDC_INCOMPLETE_TEXT, IDC_INCOMPLETE_CODE}) {
+    setFont(item(id), normalFont_);
+  }
   setFont(item(IDC_INCOMPLETE_TITLE), titleFont_);
   MakeLink4SysLinkCtrl(item(IDC_HELP_LINK), loadText(instance(), IDS_HELP_CENTER_URL));
   SetDlgItemTextW(
@@ -309,11 +317,17 @@ std::string GetDefaultQPKInstallLocation() {
 }
 
 void InitSetupCompleteData(SetupCompleteData& data, bool hasPreviousPane, bool verify,
-                           bool showSecurityText, const roles::RestartRequests& requests) {
+                           bool showSecurityText, const roles::RestartRequests& requests,
+                           bool windowsRestartRequired) {
   data = SetupCompleteData();
   data.hasPreviousPane = hasPreviousPane;
   data.showSecurityText = showSecurityText;
   data.restartRequests = requests;
+  if (windowsRestartRequired) {
+    QLOG(Info) << "Windows must be restarted to finish the installation";
+    data.showWindowsRestartText = true;
+    return;
+  }
   if (requests.firefox) {
     QLOG(Info) << "The Firefox browser restart flag is set";
   }
@@ -397,7 +411,8 @@ void ProcessSetupCompleteData(const SetupCompleteData& data, const std::string& 
 void FinishUIInstallationWithSecurityPrompts(HINSTANCE instance, const std::string& installDir,
                                              bool verifyWish, bool showSecurityText,
                                              const std::string& browserId,
-                                             const roles::RestartRequests& requests) {
+                                             const roles::RestartRequests& requests,
+                                             bool windowsRestartRequired) {
   const std::string folder = installDir.empty() ? GetDefaultQPKInstallLocation() : installDir;
   bool pluginDisabled = false;
   bool restoreOffer = false;
@@ -413,7 +428,7 @@ void FinishUIInstallationWithSecurityPrompts(HINSTANCE instance, const std::stri
   choice.hasPreviousPane = pluginDisabled;
   SetupCompleteData data;
   InitSetupCompleteData(data, pluginDisabled || restoreOffer, pluginDisabled ? false : verifyWish,
-                        showSecurityText, requests);
+                        showSecurityText, requests, windowsRestartRequired);
 
   CQuorPluginDialog plugin(instance);
   CRestoreSecurityDialog restore(instance, choice);

@@ -33,6 +33,10 @@ struct SetupCompleteData {
   bool showSecurityText = false;     // the security level sentence and link
   bool offerBrowserRestart = false;  // the restart box and its note
   bool restartBrowser = true;        // the user's restart choice
+  // Windows must restart to finish: the page says so where the verification
+  // sentence would be; neither the verification page nor a browser restart
+  // is offered (the system's restart comes first).
+  bool showWindowsRestartText = false;
 };
 
 struct RestoreChoice {
@@ -125,9 +129,11 @@ class CSetupCompleteError : public CompletionPage {
 void FinishUIInstallationWithSecurityPrompts(HINSTANCE instance, const std::string& installDir,
                                              bool verifyWish, bool showSecurityText,
                                              const std::string& browserId,
-                                             const roles::RestartRequests& requests);
+                                             const roles::RestartRequests& requests,
+                                             bool windowsRestartRequired = false);
 void InitSetupCompleteData(SetupCompleteData& data, bool hasPreviousPane, bool verify,
-                           bool showSecurityText, const roles::RestartRequests& requests);
+                           bool showSecurityText, const roles::RestartRequests& requests,
+                           bool windowsRestartRequired = false);
 // Shows the panes in order, Back going to the previous one, until one is
 // closed or the sequence runs out. A pane that cannot be made ends it.
 void ShowDialogs(const std::vector<IDialog*>& panes);

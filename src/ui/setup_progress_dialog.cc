@@ -23,6 +23,10 @@
 namespace {
 
 constexpr COLORREF kBarColor = RGB(50, 205, 50);
+// How long a full bar is seen before the dialog makes way for the pages.
+constexpr ULONGLONG kFullBarMs = 400;
+// Posted by setValue: the bar takes the current position.
+constexpr UINT kApplyPosition = WM_APP + 1;
 
 // The banner picture (a JPEG, its bytes already checked) through GDI+'s flat
 // interface, from the system folder: a bitmap owned by the caller, or null
@@ -97,8 +101,18 @@ CSetupProgressDialog::~CSetupProgressDialog() {
 }
 
 void CSetupProgressDialog::setValue(std::uint32_t v) {
+  if (full_) return;
   position_ = v > kMaximum ? kMaximum : v;
-  PostMessageW(item(IDC_PROGRESS_BAR), PBM_SETPOS, position_, 0);
+  // The dialog's thread gives the bar the position there is when it gets to
+  // it: a late message never takes a full bar back.
+  PostMessageW(hwnd(), kApplyPosition, 0, 0);
+}
+
+bool CSetupProgressDialog::onMessage(UINT message, WPARAM, LPARAM, INT_PTR& result) {
+  if (message != kApplyPosition) return false;
+  SendMessageW(item(IDC_PROGRESS_BAR), PBM_SETPOS, position_, 0);
+  result = 0;
+  return true;
 }
 
 INT_PTR CSetupProgressDialog::onInitDialog() {
@@ -182,6 +196,24 @@ void CSetupProgressDialog::requestStop() {
   ipc::Mutex::Lock lock(conditional_);
   runState_ = kStopped;
   conditional_.notify(true);
+}
+
+void CSetupProgressDialog::showFull() {
+  // The run's worker may still post positions: none takes the bar back.
+  full_ = true;
+  position_ = kMaximum;
+  const HWND bar = item(IDC_PROGRESS_BAR);
+  SendMessageW(bar, PBM_SETPOS, position_, 0);
+  UpdateWindow(bar);
+  const ULONGLONG shownUntil = GetTickCount64() + kFullBarMs;
+  while (GetTickCount64() < shownUntil) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    Sleep(20);
+  }
 }
 
 void CSetupProgressDialog::stopWorker() {

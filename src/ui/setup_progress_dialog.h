@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -45,6 +46,10 @@ class CSetupProgressDialog : public ui::NativeDialog,
 
   // Ends the worker's reading (constructing thread) and clears the mailbox.
   void requestStop();
+  // The installation has succeeded: the bar goes to its end and is seen
+  // there for a moment (the last part of the time model ends only when the
+  // package's own programs say so). Called on the dialog's thread.
+  void showFull();
 
   // The worker has been started and has not been joined.
   bool hasWorker() const { return worker_ != ipc::Thread::kNone; }
@@ -53,6 +58,7 @@ class CSetupProgressDialog : public ui::NativeDialog,
   INT_PTR onInitDialog() override;
   HBRUSH onColor(UINT message, HDC dc, HWND control) override;
   void onDestroy() override;
+  bool onMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& result) override;
 
  private:
   // The worker's reading of the mailbox, guarded by conditional_.
@@ -65,7 +71,9 @@ class CSetupProgressDialog : public ui::NativeDialog,
   const ipc::Thread ctorThread_;
   progress::OperationMailbox mailbox_;
   ipc::Thread::Id worker_ = ipc::Thread::kNone;
-  std::uint32_t position_ = 0;
+  std::atomic<std::uint32_t> position_{0};
+  // Set by showFull: the bar stays at its end.
+  std::atomic<bool> full_{false};
   progress::SequenceRun* currentRun_ = nullptr;
   RunState runState_ = kRunning;  // also before the worker has started
   ipc::Conditional conditional_;

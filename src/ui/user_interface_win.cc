@@ -91,8 +91,9 @@ void WindowsUserInterface::openProgressDialog() {
   }
 }
 
-void WindowsUserInterface::hideProgressDialog() {
+void WindowsUserInterface::hideProgressDialog(bool installed) {
   if (progressDialog_ && progressDialog_->hwnd() != nullptr) {
+    if (installed) progressDialog_->showFull();
     ShowWindow(progressDialog_->hwnd(), SW_HIDE);
   }
 }
@@ -112,7 +113,8 @@ void WindowsUserInterface::finishUIInstallationWithSecurityPrompts(
   choosePageLanguage();
   FinishUIInstallationWithSecurityPrompts(instance_, completion.installDir,
                                           completion.showVerifyPage, completion.medToHigh,
-                                          completion.method, completion.restartRequests);
+                                          completion.method, completion.restartRequests,
+                                          completion.windowsRestartRequired);
 }
 
 void WindowsUserInterface::showCompletionDialogAlone(

@@ -30,7 +30,7 @@ class WindowsUserInterface : public roles::UserInterface {
   int showWelcomeDialog(bool& changeFolder) override;
   int showChangeFolderDialog(bool hideBack, std::string& folder) override;
   void openProgressDialog() override;
-  void hideProgressDialog() override;
+  void hideProgressDialog(bool installed) override;
   void closeProgressDialog() override;
   void showIncompleteDialog(int exitCode) override;
   void finishUIInstallationWithSecurityPrompts(const roles::Completion& completion) override;

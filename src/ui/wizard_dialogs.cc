@@ -3,6 +3,8 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include <utility>
+
 #include "core/base/build_constants.h"
 #include "core/base/log.h"
 #include "core/base/tstrings.h"
@@ -10,6 +12,7 @@
 #include "platform/reg_key.h"
 #include "platform/tstrings_win.h"
 #include "resource_ids.h"
+#include "ui/destination_folder.h"
 
 namespace ui {
 namespace {
@@ -31,6 +34,26 @@ void forEachChild(HWND dialog, Function function) {
 
 }  // namespace
 
+namespace {
+
+// Opens the browser at the folder the page shows (or the nearest of its
+// folders that exists).
+int CALLBACK startAtFolder(HWND browser, UINT message, LPARAM, LPARAM data) {
+  if (message != BFFM_INITIALIZED || data == 0) return 0;
+  std::wstring folder = reinterpret_cast<const wchar_t*>(data);
+  while (!folder.empty() && GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    const std::size_t separator = folder.find_last_of(L"\\/");
+    if (separator == std::wstring::npos) return 0;
+    folder.resize(separator);
+  }
+  if (!folder.empty()) {
+    SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(folder.c_str()));
+  }
+  return 0;
+}
+
+}  // namespace
+
 bool browseForFolder(HWND owner, std::string& folder) {
   const std::wstring title = tstrings::toUtf16(
       loadText(reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(owner, GWLP_HINSTANCE)),
@@ -39,6 +62,9 @@ bool browseForFolder(HWND owner, std::string& folder) {
   browse.hwndOwner = owner;
   browse.lpszTitle = title.c_str();
   browse.ulFlags = BIF_NEWDIALOGSTYLE | BIF_RETURNFSANCESTORS | BIF_RETURNONLYFSDIRS;
+  const std::wstring current = tstrings::toUtf16(folder);
+  browse.lpfn = startAtFolder;
+  browse.lParam = reinterpret_cast<LPARAM>(current.c_str());
   LPITEMIDLIST computer = nullptr;
   if (SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &computer))) {
     browse.pidlRoot = computer;
@@ -56,6 +82,20 @@ bool browseForFolder(HWND owner, std::string& folder) {
   if (computer != nullptr) CoTaskMemFree(computer);
   return picked;
 }
+
+namespace {
+
+FolderPicker& runPicker() {
+  static FolderPicker picker = browseForFolder;
+  return picker;
+}
+
+}  // namespace
+
+ScopedFolderPicker::ScopedFolderPicker(FolderPicker picker)
+    : previous_(std::exchange(runPicker(), std::move(picker))) {}
+
+ScopedFolderPicker::~ScopedFolderPicker() { runPicker() = std::move(previous_); }
 
 bool confirmCancel(HWND owner, HINSTANCE instance) {
   const std::string question = tstrings::format(loadText(instance, IDS_CANCEL_QUESTION).c_str(),
@@ -186,9 +226,11 @@ bool CChangeFolder::onCommand(int id, int, HWND) {
 
 void CChangeFolder::change() {
   EnableWindow(hwnd(), FALSE);
-  std::string chosen;
+  // The picker starts at the folder shown; what it gives is a parent folder
+  // for the product's own.
+  std::string chosen = folder_;
   if (pick_ && pick_(item(IDC_CHANGE_BUTTON), chosen)) {
-    folder_ = chosen;
+    folder_ = destinationForPickedFolder(chosen, build_constants::kProductVersion);
     logit("Selected Folder: " + folder_ + "\n");
     SetDlgItemTextW(hwnd(), IDC_FOLDER_PATH, tstrings::toUtf16(folder_).c_str());
   }
@@ -230,8 +272,11 @@ void CChangeFolder::releaseGraphics() {
 std::string defaultDestinationFolder() {
   RegKey::Value value;
   try {
+    // The Program Files of the package's kind: the 64-bit build installs a
+    // 64-bit package, the shipped launcher a 32-bit one (its own view).
+    const RegKey& machine = RunsAs64BitProcess() ? HKLM64 : HKLM32;
     value =
-        HKLM32.open("SOFTWARE\\Microsoft\\Windows\\CurrentVersion").queryValue("ProgramFilesDir");
+        machine.open("SOFTWARE\\Microsoft\\Windows\\CurrentVersion").queryValue("ProgramFilesDir");
   } catch (const std::exception&) {
     return std::string();
   }
@@ -257,9 +302,11 @@ int ShowWelcomeDialog(HINSTANCE instance, bool& changeFolder) {
 }
 
 int ShowChangeFolderDialog(HINSTANCE instance, bool hideBack, std::string& folder) {
-  CChangeFolder dialog(instance, folder.empty() ? defaultDestinationFolder() : folder, hideBack);
+  CChangeFolder dialog(instance, folder.empty() ? defaultDestinationFolder() : folder, hideBack,
+                       runPicker());
   const INT_PTR result = dialog.showModal(GetActiveWindow());
-  if (result == IDOK) folder = dialog.folder();
+  // Back keeps the choice for when the page comes again.
+  if (result == IDOK || result == IDC_BACK_BUTTON) folder = dialog.folder();
   return static_cast<int>(result);
 }
 

@@ -11,10 +11,25 @@
 
 namespace ui {
 
-// Asks the user for a folder, owned by `owner`: true with its path.
+// Asks the user for a folder, owned by `owner`, starting at `folder`: true
+// with the chosen one's path in it.
 using FolderPicker = std::function<bool(HWND owner, std::string& folder)>;
 // The system's folder browser, rooted at "Computer".
 bool browseForFolder(HWND owner, std::string& folder);
+
+// The picker of the destination pages the run shows: the system's folder
+// browser, unless a test program has put another in its place for as long
+// as this object lives (the test launcher's seam; one at a time).
+class ScopedFolderPicker {
+ public:
+  explicit ScopedFolderPicker(FolderPicker picker);
+  ~ScopedFolderPicker();
+  ScopedFolderPicker(const ScopedFolderPicker&) = delete;
+  ScopedFolderPicker& operator=(const ScopedFolderPicker&) = delete;
+
+ private:
+  FolderPicker previous_;
+};
 
 // The "Are you sure you want to cancel" question of both pages: true on Yes.
 bool confirmCancel(HWND owner, HINSTANCE instance);

@@ -226,11 +226,16 @@ TEST_F(PagesTest, WelcomeCancelAsksFirstAndWritesNothing) {
 
 TEST_F(PagesTest, DestinationFolderChangeNextAndBack) {
   int picks = 0;
-  CChangeFolder page(instance(), "C:\\Given\\Quor\\", false, [&picks](HWND, std::string& folder) {
+  std::vector<std::string> startedAt;
+  CChangeFolder page(instance(), "C:\\Given\\Quor\\", false, [&](HWND, std::string& folder) {
+    startedAt.push_back(folder);
     if (++picks == 1) return false;  // cancelled: nothing changes
     folder = u8"D:\\Programme f\u00fcr alle";
     return true;
   });
+  // The product's own folder below the one picked.
+  const std::string chosen = u8"D:\\Programme f\u00fcr alle\\Quor\\qpk" +
+                             std::string(build_constants::kProductVersion) + "\\";
   ASSERT_TRUE(page.createModeless(nullptr));
   EXPECT_EQ(L"C:\\Given\\Quor\\", windowText(page.item(IDC_FOLDER_PATH)));
   EXPECT_TRUE(IsWindowVisible(page.item(IDC_BACK_BUTTON)));
@@ -238,10 +243,11 @@ TEST_F(PagesTest, DestinationFolderChangeNextAndBack) {
   SendMessageW(page.hwnd(), WM_COMMAND, IDC_CHANGE_BUTTON, 0);
   EXPECT_EQ("C:\\Given\\Quor\\", page.folder());
   SendMessageW(page.hwnd(), WM_COMMAND, IDC_CHANGE_BUTTON, 0);
-  EXPECT_EQ(u8"D:\\Programme f\u00fcr alle", page.folder());
-  EXPECT_EQ(L"D:\\Programme f\u00fcr alle", windowText(page.item(IDC_FOLDER_PATH)));
-  EXPECT_NE(std::string::npos, log.text().find(u8"Selected Folder: D:\\Programme f\u00fcr alle"))
-      << log.text();
+  EXPECT_EQ(chosen, page.folder());
+  EXPECT_EQ(tstrings::toUtf16(chosen), windowText(page.item(IDC_FOLDER_PATH)));
+  EXPECT_TRUE(log.contains("Selected Folder: " + chosen + "\r\n")) << log.text();
+  // The browser starts where the page is.
+  EXPECT_EQ((std::vector<std::string>{"C:\\Given\\Quor\\", "C:\\Given\\Quor\\"}), startedAt);
   EXPECT_TRUE(IsWindowEnabled(page.hwnd()));
   SendMessageW(page.hwnd(), WM_COMMAND, IDC_BACK_BUTTON, 0);
   EXPECT_EQ(nullptr, page.hwnd());
@@ -251,7 +257,9 @@ TEST_F(PagesTest, DestinationFolderChangeNextAndBack) {
   EXPECT_FALSE(IsWindowVisible(withoutBack.item(IDC_BACK_BUTTON)));
 }
 
-TEST_F(PagesTest, DefaultFolderIsBelowTheProgramFilesOfThe32BitView) {
+// (Which view's Program Files, the package's kind's, the scenarios show:
+// the scratch machine is one for both views.)
+TEST_F(PagesTest, DefaultFolderIsBelowProgramFiles) {
   EXPECT_EQ("", defaultDestinationFolder());
   const char* key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
   const char* programFiles = "C:\\Program Files (x86)";
@@ -285,6 +293,16 @@ TEST_F(PagesTest, ProgressDialogShowsItselfFromItsWorkerAndStopsPromptly) {
   dialog.setValue(5000);
   EXPECT_EQ(1000u, dialog.value());
   ASSERT_TRUE(pumpUntil([&] { return SendMessageW(bar, PBM_GETPOS, 0, 0) == 1000; }));
+  // A succeeded installation shows the bar full, and nothing takes it back.
+  dialog.setValue(400);
+  ASSERT_TRUE(pumpUntil([&] { return SendMessageW(bar, PBM_GETPOS, 0, 0) == 400; }));
+  dialog.setValue(600);
+  dialog.showFull();
+  EXPECT_EQ(1000, SendMessageW(bar, PBM_GETPOS, 0, 0));
+  dialog.setValue(700);
+  EXPECT_EQ(1000u, dialog.value());
+  (void)pumpUntil([] { return false; }, 200);
+  EXPECT_EQ(1000, SendMessageW(bar, PBM_GETPOS, 0, 0));
 
   // An operation posted, then the window destroyed: the worker ends within
   // a poll or two and the mailbox is cleared.
@@ -389,7 +407,7 @@ TEST_F(PagesTest, EveryPageInEveryLanguageFitsItsTexts) {
          {IDS_LICENSE_URL, IDS_DATA_URL, IDS_WELCOME_TITLE, IDS_WELCOME_TEXT, IDS_CANCEL_QUESTION,
           IDS_SETUP_CAPTION, IDS_BROWSE_FOLDER_TITLE, IDS_COMPLETE_TITLE, IDS_RESTART_CAPTION,
           IDS_RESTART_QUESTION, IDS_UPDATE_SETTINGS_URL, IDS_HELP_CENTER_URL, IDS_ERROR_CODE,
-          IDS_RESTORE_PROMPTS_URL}) {
+          IDS_RESTORE_PROMPTS_URL, IDS_RESTART_WINDOWS_TEXT}) {
       const HRSRC block = FindResourceExW(module_, MAKEINTRESOURCEW(6),
                                           MAKEINTRESOURCEW(id / 16 + 1), language.resourceLanguage);
       EXPECT_NE(nullptr, block) << "string " << id;
@@ -410,6 +428,10 @@ TEST_F(PagesTest, EveryPageInEveryLanguageFitsItsTexts) {
     RestoreChoice choice;
     choice.hasPreviousPane = true;
     list.push_back(std::make_unique<CSetupComplete>(instance(), everything));
+    // After a package that needs Windows restarted.
+    SetupCompleteData restartWindows;
+    restartWindows.showWindowsRestartText = true;
+    list.push_back(std::make_unique<CSetupComplete>(instance(), restartWindows));
     list.push_back(std::make_unique<CSetupCompleteError>(instance(), 1603));
     list.push_back(std::make_unique<CQuorPluginDialog>(instance()));
     list.push_back(std::make_unique<CRestoreSecurityDialog>(instance(), choice));

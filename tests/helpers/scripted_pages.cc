@@ -5,18 +5,21 @@
 // asked to run is appended to "<that file>.journal", and at the end of the
 // steps "failure <text>" for what went wrong, then "done". Without
 // QUOR_PAGE_SCRIPT the launcher's pages are unchanged. QUOR_AS_32_BIT_PROCESS
-// (below) gives it the system facts of the shipped launcher.
+// (below) gives it the system facts of the shipped launcher, and
+// QUOR_PICKED_FOLDER the folder the destination page's browser picks.
 #include <windows.h>
 
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "core/base/log.h"
 #include "html/fake_browser_control.h"
 #include "html/page_script.h"
 #include "platform/file_utils.h"
 #include "platform/sys_info.h"
 #include "platform/tstrings_win.h"
+#include "ui/wizard_dialogs.h"
 
 namespace {
 
@@ -83,5 +86,24 @@ struct As32BitProcess {
 };
 
 const As32BitProcess as32BitProcess;
+
+// QUOR_PICKED_FOLDER=<folder>: the destination page's Change button gets
+// that folder, as if picked in the system's folder browser, and the log
+// says where the browser would have started.
+struct PickedFolder {
+  PickedFolder() {
+    wchar_t value[MAX_PATH];
+    const DWORD length = GetEnvironmentVariableW(L"QUOR_PICKED_FOLDER", value, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return;
+    const std::string picked = tstrings::toUtf8(std::wstring(value, length));
+    new ui::ScopedFolderPicker([picked](HWND, std::string& folder) {
+      logit("Folder browser starts at " + folder);
+      folder = picked;
+      return true;
+    });
+  }
+};
+
+const PickedFolder pickedFolder;
 
 }  // namespace

@@ -17,8 +17,8 @@ import shutil
 import unittest
 
 from harness import (BUILD_DIR, DEPLOY_KEY, PACKAGES, PACKAGES32, PRODUCT_DIR, PRODUCT_KEY,
-                     PRODUCT_PACKAGE_ID, SERVICES_KEY, TOOLS, VERIFY_PAGE_URL, Answer, Prefix,
-                     ScriptedServer)
+                     PRODUCT_PACKAGE_ID, SERVICES_KEY, TOOLS, UPDATER_KEY, UPDATER_VERSION,
+                     VERIFY_PAGE_URL, Answer, Prefix, ScriptedServer)
 from test_browsers import DEFAULT, HTML_ASSOCIATION, IE, IE_REGISTRATION, BrowserScenario
 
 WELCOME = "Quor Setup - Welcome"
@@ -228,6 +228,26 @@ class CompletionTest(BrowserScenario):
         for line in ("The installer will restart browser", "The IE browser will be closed",
                      "The IE browser will be restarted"):
             self.assertIn(line, messages)
+
+    def test_a_package_that_needs_windows_restarted_ends_as_a_success(self):
+        # 3010: installed, Windows must restart to finish. The run keeps the
+        # code, which deployment tools read as "installed, restart required".
+        launcher = self.prefix.copy_launcher()
+        self.prefix.replace_resource(launcher, "QUOR_INSTALLER", PRODUCT_PACKAGE_ID,
+                                     os.path.join(PACKAGES, "product-restart.msi"))
+        process = self.install(launcher)
+        listed = self.page(COMPLETE)
+        self.assertIn("You have successfully installed Quor", listed[3037])
+        self.assertIn("visible=1", listed[3039])
+        self.assertIn("Windows must be restarted to finish the installation of Quor.",
+                      listed[3039])
+        self.prefix.screenshot(os.path.join(SCREENS, "completion-restart.png"))
+        self.prefix.drive("wait=" + COMPLETE, "post=2", "gone@20")
+        self.assertEqual(3010, self.prefix.finish(process).exit_code)
+        self.assertEqual(UPDATER_VERSION, self.prefix.reg_query(UPDATER_KEY, "AUVersion", view=32))
+        messages = [r.message for r in self.prefix.log_records()]
+        self.assertIn("Wrapper exit code: 3010", messages)
+        self.assertNotIn("...Restoring config settings", messages)
 
     def test_failed_installation_ends_on_the_incomplete_page(self):
         launcher = self.prefix.copy_launcher()

@@ -22,6 +22,8 @@ UNINSTALL_LINE = 'Executor.exec(): "%s" /x %s /qn' % (MSIEXEC, PRODUCT_CODE)
 NEWER_CAPTION = "A Newer Version of this Product Already Exists"
 NEWER_TEXT = ("A newer build of this version of Quor already exists on your system. It is not "
               "possible to install an older build. Click OK to exit this installation.")
+WELCOME = "Quor Setup - Welcome"
+COMPLETE = "Quor Setup - Complete"
 REFUSED_CAPTION = "Unable to Reinstall"
 REFUSED_TEXT = ("Unable to reinstall this version of Quor. Uninstall the version (Static=1) "
                 "currently on your system and try again.")
@@ -109,6 +111,44 @@ class ExistingInstallTest(ScenarioTest):
                     self.assertIn(line, messages)
                 if case.code == 0 and not case.uninstalled:
                     self.assertNotIn("Wrapper: Execute MSI ...", messages)
+
+    def test_an_interactive_run_uninstalls_the_same_build_only_after_the_user_agreed(self):
+        interactive_uninstall = 'Executor.exec(): "%s" /x %s /qb!' % (MSIEXEC, PRODUCT_CODE)
+        this = str(BUILD_NUMBER)
+        for answer in ("cancel", "install"):
+            with self.subTest(answer):
+                self.prefix.remove()
+                self.prefix = type(self.prefix)(self.id().split(".")[-1])
+                self.msiexec_install(os.path.join(PACKAGES, "product.msi"))
+                process = self.prefix.start(self.prefix.copy_launcher(), [], timeout=300)
+                self.prefix.drive("wait=%s@90" % WELCOME)
+                # The welcome page is shown and the product is still there.
+                self.assertEqual((this, "", True), self.installed())
+                messages = [r.message for r in self.prefix.log_records()]
+                self.assertNotIn(interactive_uninstall, messages)
+                if answer == "cancel":
+                    self.prefix.drive("wait=" + WELCOME, "post=2")
+                    self.prefix.drive("wait=Quor Setup@20", "post=6", "gone@20")  # Yes
+                    self.assertEqual(0, self.prefix.finish(process).exit_code)
+                    self.assertEqual((this, "", True), self.installed())
+                    messages = [r.message for r in self.prefix.log_records()]
+                    self.assertNotIn(interactive_uninstall, messages)
+                    # What the run wrote goes with it.
+                    self.assertEqual([], [f for _, _, files in os.walk(self.working_folder())
+                                          for f in files if f.endswith(".msi")])
+                else:
+                    self.prefix.drive("wait=" + WELCOME, "post=1", "gone@20")
+                    self.prefix.drive("wait=%s@180" % COMPLETE, "post=2", "gone@20")
+                    self.assertEqual(0, self.prefix.finish(process, timeout=240).exit_code)
+                    self.assertEqual((this, "", True), self.installed())
+                    messages = [r.message for r in self.prefix.log_records()]
+                    self.assertIn(interactive_uninstall, messages)
+                    # After the welcome page, before the package runs.
+                    self.assertLess(messages.index(interactive_uninstall),
+                                    messages.index("Wrapper: Execute MSI ..."))
+
+    def working_folder(self):
+        return os.path.join(self.prefix.user_dir(), "AppData", "LocalLow", "Mox", "Quor")
 
     def test_version_registered_without_the_installer_is_installed_over(self):
         self.prefix.reg_import('[%s]\n"BuildNumber"="%d"\n' % (RUNTIME_KEY.reg_file(), BUILD_NUMBER))

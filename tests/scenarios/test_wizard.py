@@ -15,8 +15,10 @@ from harness import (banner_picture, BUILD_DIR, BUILD_NUMBER, PACKAGES, PRODUCT_
 WELCOME = "Quor Setup - Welcome"
 FOLDER = "Quor Setup - Destination Folder"
 PROGRESS = "Quor Setup - Progress"
-# The 32-bit view's Program Files folder, as the shipped launcher sees it.
-DEFAULT_FOLDER = "C:\\Program Files (x86)\\Quor\\qpk%s\\" % PRODUCT_VERSION
+# Below the Program Files of the package's kind: this launcher's package is a
+# 64-bit one (the shipped launcher reads its own, 32-bit, view).
+DEFAULT_FOLDER = "C:\\Program Files\\Quor\\qpk%s\\" % PRODUCT_VERSION
+SCRIPTED = os.path.join(TOOLS, "quor-setup-scripted.exe")
 SCREENS = os.path.join(BUILD_DIR, "screenshots")
 
 
@@ -98,6 +100,8 @@ class WizardTest(ScenarioTest):
         positions = [int(l.split()[1]) for l in watched.stdout.splitlines() if l.startswith("pos ")]
         self.assertEqual(sorted(positions), positions, positions)
         self.assertGreaterEqual(len(set(p for p in positions if p > 0)), 3, positions)
+        # The installation succeeded: the bar was seen full before the pages.
+        self.assertEqual(1000, positions[-1], positions)
         # What the screen showed differs from moment to moment.
         contents = set()
         for shot in shots:
@@ -181,6 +185,29 @@ class WizardTest(ScenarioTest):
         result = self.prefix.finish(process, timeout=240)
         self.assertEqual(0, result.exit_code, self.prefix.log_text())
         self.assertEqual(DEFAULT_FOLDER, self.prefix.reg_query(PRODUCT_RECORD_KEY, "INSTALLDIR"))
+
+    def test_a_folder_picked_in_the_browser_gets_the_products_folder(self):
+        # The test launcher's browser picks QUOR_PICKED_FOLDER.
+        self.prefix.env["QUOR_PICKED_FOLDER"] = "C:\\Apps"
+        chosen = "C:\\Apps\\Quor\\qpk%s\\" % PRODUCT_VERSION
+        process = self.prefix.start(self.prefix.copy_launcher(source=SCRIPTED), [], timeout=300)
+        self.prefix.drive("wait=%s@90" % WELCOME, "click=1025", "post=1", "gone@20")
+        self.prefix.drive("wait=%s@30" % FOLDER, "post=1028")
+        lines = self.prefix.drive("wait=%s@30" % FOLDER, "sleep=500", "text=1034")
+        self.assertEqual(chosen, lines[-1])
+        # Back and Install again: the page shows the choice.
+        self.prefix.drive("wait=" + FOLDER, "post=1029", "gone@20")
+        self.prefix.drive("wait=%s@30" % WELCOME, "post=1", "gone@20")
+        lines = self.prefix.drive("wait=%s@30" % FOLDER, "text=1034")
+        self.assertEqual(chosen, lines[-1])
+        self.prefix.drive("wait=" + FOLDER, "post=1", "gone@20")
+        self.close_completion_page()
+        result = self.prefix.finish(process, timeout=240)
+        self.assertEqual(0, result.exit_code, self.prefix.log_text())
+        self.assertEqual(chosen, self.prefix.reg_query(PRODUCT_RECORD_KEY, "INSTALLDIR"))
+        # The browser started at the folder the page showed.
+        self.assertLogMessage("Folder browser starts at " + DEFAULT_FOLDER)
+        self.assertLogMessage("Selected Folder: %s\r\n" % chosen)
 
     def test_cancel_asks_first(self):
         process = self.start()

@@ -21,6 +21,22 @@ constexpr int kConfigurationError = -80;
 // code from clearing the installer status), or the system error of a failed
 // extraction.
 
+// The package was installed and Windows must be restarted to finish
+// (ERROR_SUCCESS_REBOOT_REQUIRED), or the installer has begun the restart
+// (ERROR_SUCCESS_REBOOT_INITIATED): successes that deployment tools read as
+// "installed, restart required". The run ends with the code.
+constexpr int kSuccessRestartRequired = 3010;
+constexpr int kSuccessRestartInitiated = 1641;
+
+// Whether the installer's code says the product was installed.
+constexpr bool isSuccess(int code) {
+  return code == kSuccess || code == kSuccessRestartRequired || code == kSuccessRestartInitiated;
+}
+// Whether an installed product waits for Windows to restart.
+constexpr bool needsRestart(int code) {
+  return code == kSuccessRestartRequired || code == kSuccessRestartInitiated;
+}
+
 // The installer run failed without a code of its own (ERROR_INSTALL_FAILURE).
 constexpr int kInstallFailure = 1603;
 // A program could not be started (ERROR_FUNCTION_FAILED).

@@ -26,6 +26,7 @@ struct MsiStatus {
 // What the reinstall check found about this version being installed.
 enum class ReinstallCheck {
   Proceed,              // not installed, or uninstalled: go on
+  UninstallPending,     // this build or an older one is installed and would be uninstalled first
   NewerBuildInstalled,  // a newer build of this version is installed: end with 0
   Refused,              // a static installation that only another static one may replace
 };
@@ -62,8 +63,11 @@ class InstallState {
   virtual void releaseInstallFlag() = 0;
 
   // --- the reinstall case -------------------------------------------------
-  // May uninstall this version first (quietly when `silent`).
-  [[nodiscard]] virtual ReinstallCheck checkReinstallCase(bool staticInstall, bool silent) = 0;
+  // With `uninstall`, uninstalls this version first (quietly when `silent`)
+  // where it is to be replaced; without, answers UninstallPending there and
+  // changes nothing.
+  [[nodiscard]] virtual ReinstallCheck checkReinstallCase(bool staticInstall, bool silent,
+                                                          bool uninstall) = 0;
 
   // --- values under the product key ---------------------------------------
   // Deletes InstallStatus, and the product key when nothing else is left.

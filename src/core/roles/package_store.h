@@ -29,6 +29,9 @@ class PackageStore {
   // Writes the embedded product package to `path` and holds it, checked,
   // until the store goes away. Missing when the launcher carries none.
   [[nodiscard]] virtual Extraction extractResourceToFile(const std::string& path) = 0;
+  // Removes the package the run wrote (the user cancelled before it ran):
+  // its name in the held folder is taken away, never through a link.
+  virtual void discardPackage() = 0;
   // Deletes launcher copies of earlier versions from the system folders.
   virtual void removeLegacySystemLaunchers() = 0;
 };

@@ -48,6 +48,8 @@ struct Completion {
   std::string method;
   // The browser restarts the product's package asked for.
   RestartRequests restartRequests;
+  // The package was installed and Windows must restart to finish (3010, 1641).
+  bool windowsRestartRequired = false;
 };
 
 // The configuration's error boxes (install_config::MessageSink) are shown
@@ -79,9 +81,10 @@ class UserInterface : public install_config::MessageSink {
   virtual int showChangeFolderDialog(bool hideBack, std::string& folder) = 0;
 
   // The progress dialog while the package runs: modeless, owned by the
-  // desktop; hidden before the pages after the run, destroyed after them.
+  // desktop; hidden before the pages after the run (after showing its bar
+  // full when the package was `installed`), destroyed after them.
   virtual void openProgressDialog() = 0;
-  virtual void hideProgressDialog() = 0;
+  virtual void hideProgressDialog(bool installed) = 0;
   virtual void closeProgressDialog() = 0;
 
   // The pages after the run. The completion pages offer the restart of the

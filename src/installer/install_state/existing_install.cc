@@ -48,11 +48,17 @@ bool IsThisAFamilyUpgrade() {
   return false;
 }
 
-roles::ReinstallCheck CheckReinstallCase(bool staticInstall, bool silent) {
+roles::ReinstallCheck CheckReinstallCase(bool staticInstall, bool silent, bool uninstall) {
   using roles::ReinstallCheck;
   std::string version;
   if (!IsSameQPKVersionInstalled(version)) return ReinstallCheck::Proceed;
   if (!IsSameOrOlderBuildInstalled(version)) return ReinstallCheck::NewerBuildInstalled;
+  if (!uninstall) {
+    // What the uninstall would answer without running it: only a static
+    // installation in the way of a run that is not static refuses.
+    if (IsVersionStatic(version, ownArch() == 64) && !staticInstall) return ReinstallCheck::Refused;
+    return ReinstallCheck::UninstallPending;
+  }
   if (UninstallSameVersion(version, staticInstall, silent, ownArch()) != 1) {
     return ReinstallCheck::Proceed;
   }

@@ -15,8 +15,10 @@ bool IsThisAFamilyUpgrade();
 // it is not installed, or once it was uninstalled (quietly when `silent`) or
 // the uninstall failed; NewerBuildInstalled when the installed build number
 // is greater or cannot be read; Refused when a static installation is in
-// the way of a run that is not static. The caller shows the boxes.
-roles::ReinstallCheck CheckReinstallCase(bool staticInstall, bool silent);
+// the way of a run that is not static. Without `uninstall` nothing is
+// uninstalled: UninstallPending where the uninstall would run. The caller
+// shows the boxes.
+roles::ReinstallCheck CheckReinstallCase(bool staticInstall, bool silent, bool uninstall = true);
 // This build's version is installed: true with it in `version`.
 bool IsSameQPKVersionInstalled(std::string& version);
 // The installed build number of `version` (read as atoi reads) is not

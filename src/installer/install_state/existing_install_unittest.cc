@@ -109,6 +109,10 @@ struct ReinstallCase {
   ReinstallCase logs(std::vector<std::string> lines) const {
     return with([&](ReinstallCase& c) { c.logged = lines; });
   }
+  // Asked before the user agreed: nothing is uninstalled yet.
+  ReinstallCase beforeAgreement() const {
+    return with([](ReinstallCase& c) { c.uninstall = false; });
+  }
 
   const char* name;
   bool isInstalled = false;
@@ -118,6 +122,7 @@ struct ReinstallCase {
   int msiexecCode = 0;
   bool isStaticRun = false;
   bool silent = true;
+  bool uninstall = true;
   ReinstallCheck expected = ReinstallCheck::Proceed;
   std::optional<std::string> msiexecArgs;  // none: not started
   std::vector<std::string> logged;
@@ -183,6 +188,22 @@ TEST_F(ReinstallTest, TableOfInstalledBuilds) {
           .installed(kOwnBuild)
           .unregistered()
           .logs({"GUID not found" + code + ":"}),
+      ReinstallCase("same build, interactive, before the user agreed")
+          .installed(kOwnBuild)
+          .interactive()
+          .beforeAgreement()
+          .answers(ReinstallCheck::UninstallPending),
+      ReinstallCase("newer build, before the user agreed")
+          .installed(kNewerBuild)
+          .interactive()
+          .beforeAgreement()
+          .answers(ReinstallCheck::NewerBuildInstalled),
+      ReinstallCase("static installed, run not static, before the user agreed")
+          .installed(kOwnBuild)
+          .staticInstallation()
+          .interactive()
+          .beforeAgreement()
+          .answers(ReinstallCheck::Refused),
       ReinstallCase("uninstall fails: the run goes on")
           .installed(kOwnBuild)
           .msiexecAnswers(1603)
@@ -200,7 +221,7 @@ TEST_F(ReinstallTest, TableOfInstalledBuilds) {
     msiexecAnswers(c.msiexecCode);
 
     test_support::ScopedLogCapture log;
-    EXPECT_EQ(c.expected, CheckReinstallCase(c.isStaticRun, c.silent));
+    EXPECT_EQ(c.expected, CheckReinstallCase(c.isStaticRun, c.silent, c.uninstall));
     const std::vector<std::string> starts = msiexecStarts();
     if (!c.msiexecArgs) {
       EXPECT_TRUE(starts.empty()) << starts.front();

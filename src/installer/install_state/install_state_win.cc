@@ -35,8 +35,9 @@ bool WindowsInstallState::createInstallFlag() { return CreateInstallFlag(); }
 
 void WindowsInstallState::releaseInstallFlag() { ReleaseInstallFlag(); }
 
-roles::ReinstallCheck WindowsInstallState::checkReinstallCase(bool staticInstall, bool silent) {
-  return CheckReinstallCase(staticInstall, silent);
+roles::ReinstallCheck WindowsInstallState::checkReinstallCase(bool staticInstall, bool silent,
+                                                              bool uninstall) {
+  return CheckReinstallCase(staticInstall, silent, uninstall);
 }
 
 void WindowsInstallState::clearInstallStatus() { ClearInstallStatus(); }

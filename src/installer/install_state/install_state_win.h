@@ -12,7 +12,8 @@ class WindowsInstallState : public roles::InstallState {
   bool isInstallFlagInUse() override;
   bool createInstallFlag() override;
   void releaseInstallFlag() override;
-  roles::ReinstallCheck checkReinstallCase(bool staticInstall, bool silent) override;
+  roles::ReinstallCheck checkReinstallCase(bool staticInstall, bool silent,
+                                           bool uninstall) override;
   void clearInstallStatus() override;
   std::optional<std::string> readInstallStatus() override;
   roles::RegistryResult clearMsiStatus() override;

@@ -15,3 +15,7 @@ roles::Extraction WindowsPackageStore::extractResourceToFile(const std::string& 
 }
 
 void WindowsPackageStore::removeLegacySystemLaunchers() { RemoveLegacySystemLaunchers(); }
+
+void WindowsPackageStore::discardPackage() {
+  if (package_.isHeld()) package_.discard();
+}

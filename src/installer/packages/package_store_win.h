@@ -16,6 +16,7 @@ class WindowsPackageStore : public roles::PackageStore {
   void removeBaseImageCache() override;
   std::string prepareMsiPath(bool runningAs64Bit) override;
   roles::Extraction extractResourceToFile(const std::string& path) override;
+  void discardPackage() override;
   void removeLegacySystemLaunchers() override;
 
  private:
