@@ -42,6 +42,75 @@ struct KeyMapListDeleter {
 
 std::string quotedEntry(const std::string& text) { return "\"" + text + "\";"; }
 
+struct ValidatorDeleter {
+  void operator()(settings::Validator* validator) const { api().destroyValidator(validator); }
+};
+struct KeyMapperDeleter {
+  void operator()(settings::KeyMapper* keyMapper) const { api().destroyKeyMapper(keyMapper); }
+};
+struct ContextDeleter {
+  void operator()(settings::Context* context) const { api().destroyContext(context); }
+};
+
+// What every configuration of the process shares, since nothing changes it
+// once built: the validator and the key mapper of every key of the three
+// tables (found in any letter case), and the defaults read through them.
+struct SharedRules {
+  const settings::Validator* validator = nullptr;
+  const settings::KeyMapper* keyMapper = nullptr;
+  const settings::Context* defaults = nullptr;
+};
+
+SharedRules buildSharedRules() {
+  std::unique_ptr<settings::ValidatorBuilder, BuilderDeleter> builder(
+      api().createValidatorBuilder());
+  std::unique_ptr<settings::KeyMapList, KeyMapListDeleter> keyMap(api().createKeyMapList());
+  if (!builder || !keyMap) SETTINGS_THROW(settings::kGeneralFailure);
+  settings::ValidatorBuilder* b = builder.get();
+  settings::KeyMapList* m = keyMap.get();
+
+  for (int key = 0; key < kBoolKeyCount; ++key) {
+    const char* name = boolKeyName(static_cast<BoolKey>(key));
+    check(api().addFixedValues(b, name, kSwitchValues, std::size(kSwitchValues)));
+    check(api().addKeyMapping(m, name, name, false));
+  }
+  for (int key = 0; key < kIntKeyCount; ++key) {
+    const char* name = intKeyName(static_cast<IntKey>(key));
+    check(api().addIntKey(b, name));
+    check(api().addKeyMapping(m, name, name, false));
+  }
+  check(api().addFixedValues(b, intKeyName(kWebQuorSecurityLevel), kSecurityLevels,
+                             std::size(kSecurityLevels)));
+  for (int key = 0; key < kStringKeyCount; ++key) {
+    const char* name = stringKeyName(static_cast<StringKey>(key));
+    check(api().addStringKey(b, name));
+    check(api().addKeyMapping(m, name, name, false));
+  }
+  for (StringKey key : kDirectoryKeys) check(api().addDirnameKey(b, stringKeyName(key), false));
+  check(api().setAcceptUnknownKeys(b, false));
+
+  settings::Validator* builtValidator = nullptr;
+  check(api().buildValidator(b, &builtValidator));
+  std::unique_ptr<settings::Validator, ValidatorDeleter> validator(builtValidator);
+  settings::KeyMapper* builtKeyMapper = nullptr;
+  check(api().buildKeyMapper(m, &builtKeyMapper));
+  std::unique_ptr<settings::KeyMapper, KeyMapperDeleter> keyMapper(builtKeyMapper);
+
+  // Typed by the validator, so that the defaults read as numbers.
+  std::unique_ptr<settings::Context, ContextDeleter> defaults(api().createContext());
+  check(api().loadText(defaults.get(), defaultsText().c_str(), validator.get(), keyMapper.get(),
+                       true, false));
+  return SharedRules{validator.release(), keyMapper.release(), defaults.release()};
+}
+
+// Built on first use (after a throw, the next call builds again) and never
+// destroyed, so that no order of static destruction can pull them away
+// from a configuration.
+const SharedRules& sharedRules() {
+  static const SharedRules rules = buildSharedRules();
+  return rules;
+}
+
 }  // namespace
 
 // --- ConfigSource ---------------------------------------------------------
@@ -116,64 +185,21 @@ std::vector<std::string> ConfigSource::keys() const {
 InstallConfigData::InstallConfigData(ConfigPlatform& platform, MessageSink& messages,
                                      std::string runtimeConfigPath)
     : platform_(platform), messages_(messages), runtimeConfigPath_(std::move(runtimeConfigPath)) {
-  std::unique_ptr<settings::ValidatorBuilder, BuilderDeleter> builder(
-      api().createValidatorBuilder());
-  std::unique_ptr<settings::KeyMapList, KeyMapListDeleter> keyMap(api().createKeyMapList());
-  if (!builder || !keyMap) SETTINGS_THROW(settings::kGeneralFailure);
-  settings::ValidatorBuilder* b = builder.get();
-  settings::KeyMapList* m = keyMap.get();
-
-  // Every key of the three tables is found in any letter case.
-  for (int key = 0; key < kBoolKeyCount; ++key) {
-    const char* name = boolKeyName(static_cast<BoolKey>(key));
-    check(api().addFixedValues(b, name, kSwitchValues, std::size(kSwitchValues)));
-    check(api().addKeyMapping(m, name, name, false));
-  }
-  for (int key = 0; key < kIntKeyCount; ++key) {
-    const char* name = intKeyName(static_cast<IntKey>(key));
-    check(api().addIntKey(b, name));
-    check(api().addKeyMapping(m, name, name, false));
-  }
-  check(api().addFixedValues(b, intKeyName(kWebQuorSecurityLevel), kSecurityLevels,
-                             std::size(kSecurityLevels)));
-  for (int key = 0; key < kStringKeyCount; ++key) {
-    const char* name = stringKeyName(static_cast<StringKey>(key));
-    check(api().addStringKey(b, name));
-    check(api().addKeyMapping(m, name, name, false));
-  }
-  for (StringKey key : kDirectoryKeys) check(api().addDirnameKey(b, stringKeyName(key), false));
-  check(api().setAcceptUnknownKeys(b, false));
-
-  settings::Validator* validator = nullptr;
-  check(api().buildValidator(b, &validator));
-  validator_.reset(validator);
-  settings::KeyMapper* keyMapper = nullptr;
-  check(api().buildKeyMapper(m, &keyMapper));
-  keyMapper_.reset(keyMapper);
-
-  working_ = std::make_unique<ConfigSource>(validator_.get(), keyMapper_.get());
-  export_ = std::make_unique<ConfigSource>(validator_.get(), keyMapper_.get());
-  backup_ = std::make_unique<ConfigSource>(validator_.get(), keyMapper_.get());
+  const SharedRules& rules = sharedRules();
+  working_ = std::make_unique<ConfigSource>(rules.validator, rules.keyMapper);
+  export_ = std::make_unique<ConfigSource>(rules.validator, rules.keyMapper);
+  backup_ = std::make_unique<ConfigSource>(rules.validator, rules.keyMapper);
   if (runtimeConfigPath_.empty()) {
     const char* path = nullptr;
     check(api().getConfigFilePath(working_->context(), &path));
     runtimeConfigPath_ = path;
   }
 
-  // Typed by the validator, so that the defaults read as numbers.
   QLOGF(Info, "Default config settings are: \n%s", defaultsText().c_str());
-  check(working_->loadText(defaultsText()));
+  check(api().mergeContext(working_->context(), rules.defaults));
 }
 
 InstallConfigData::~InstallConfigData() = default;
-
-void InstallConfigData::ValidatorDeleter::operator()(settings::Validator* validator) const {
-  api().destroyValidator(validator);
-}
-
-void InstallConfigData::KeyMapperDeleter::operator()(settings::KeyMapper* keyMapper) const {
-  api().destroyKeyMapper(keyMapper);
-}
 
 int InstallConfigData::LoadConfigSettings(const std::u16string& commandLine) {
   std::vector<std::string> arguments;

@@ -80,10 +80,12 @@ enum class ExportOutcome { NothingNew, Removed, Written, Failed };
 
 class InstallConfigData {
  public:
-  // Builds the validator, the key mapper and the three configurations and
-  // loads the defaults. `runtimeConfigPath` replaces the machine-wide file
-  // (tests); empty means the file the settings library names. Throws
-  // settings::Exception when the library refuses a step.
+  // Builds the three configurations and loads the defaults. They share the
+  // process's one validator and key mapper, which nothing changes once
+  // built: the first configuration builds them. `runtimeConfigPath`
+  // replaces the machine-wide file (tests); empty means the file the
+  // settings library names. Throws settings::Exception when the library
+  // refuses a step.
   InstallConfigData(ConfigPlatform& platform, MessageSink& messages,
                     std::string runtimeConfigPath = {});
   ~InstallConfigData();
@@ -148,18 +150,8 @@ class InstallConfigData {
   void dumpConfig(const std::string& title, const ConfigSource& source) const;
   void normalizeExport();
 
-  struct ValidatorDeleter {
-    void operator()(settings::Validator* validator) const;
-  };
-  struct KeyMapperDeleter {
-    void operator()(settings::KeyMapper* keyMapper) const;
-  };
-
   ConfigPlatform& platform_;
   MessageSink& messages_;
-  // Declared before the configurations, which use them until they go.
-  std::unique_ptr<settings::Validator, ValidatorDeleter> validator_;
-  std::unique_ptr<settings::KeyMapper, KeyMapperDeleter> keyMapper_;
   std::unique_ptr<ConfigSource> working_;
   std::unique_ptr<ConfigSource> export_;
   std::unique_ptr<ConfigSource> backup_;

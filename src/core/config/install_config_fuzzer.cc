@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/log.h"
 #include "core/config/install_config.h"
 #include "core/config/install_config_keys.h"
 
@@ -69,10 +70,17 @@ std::vector<std::string> splitProperties(const std::string& text) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::cerr.rdbuf(nullptr);  // the settings library reports refused lines there
+  // The dumps of the configurations are INFO records, four per input; the
+  // records of refused input (WARNING and ERROR) are still built.
+  processLogSink().threshold = static_cast<int>(LogLevel::Warning);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  // Each argument is loaded up to three times over: a dozen of them, and
+  // room for one path at the file-name limit (260 bytes), reach every rule.
+  constexpr std::size_t kMaxArguments = 12;
+  if (size > 384) return 0;
   const std::string input(reinterpret_cast<const char*>(data), size);
   std::vector<std::string> pieces;
   std::size_t start = 0;
@@ -82,12 +90,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (end == std::string::npos) break;
     start = end + 1;
   }
+  if (pieces.size() > 1 + kMaxArguments) return 0;
   FuzzPlatform platform(pieces[0]);
   pieces[0] = "quor-setup.exe";
   install_config::InstallConfigData config(platform, platform, "C:\\fuzz\\quor.settings.cfg");
   if (config.loadArguments(pieces) != 0) return 0;
 
   config.isSilent();
+  // The table a dump shows, once.
+  (void)install_config::configTableText("fuzz", config.workingConfig().lookup());
   // An administrator may set CMDLINE and MSI_CMDLINE themselves, as raw
   // installer text: only what the launcher builds is checked.
   std::string lower = input;
@@ -131,8 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     bool wrong = tokens.size() != expected;
     for (const std::string& token : tokens) {
       const std::string name = token.substr(0, token.find('='));
-      if (token.compare(0, 2, "/q") != 0 && token.compare(0, 2, "/Q") != 0 &&
-          name != "ADDLOCAL" && name != "REBOOT") {
+      if (token.compare(0, 2, "/q") != 0 && token.compare(0, 2, "/Q") != 0 && name != "ADDLOCAL" &&
+          name != "REBOOT") {
         wrong = true;
       }
     }

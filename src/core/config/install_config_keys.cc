@@ -132,15 +132,31 @@ const KeyDescriptor* findDescriptor(const std::string& name) {
 }
 
 const KeyDescriptor* matchArgument(const std::string& argument) {
+  // Each argument is matched (several times) against every descriptor: the
+  // names in lower case, measured once.
+  struct Name {
+    std::string lower;
+    bool isSwitch;
+    bool isPrefix;
+  };
+  static const std::vector<Name> names = [] {
+    std::vector<Name> list;
+    for (const KeyDescriptor& descriptor : descriptors()) {
+      list.push_back(Name{tstrings::toLower(descriptor.name), descriptor.has(kCommandLineSwitch),
+                          descriptor.has(kPrefixMatch)});
+    }
+    return list;
+  }();
   const std::size_t separator = argument.find_first_of("=:");
   const bool isKey = separator != std::string::npos;
   const std::string keyPart = tstrings::toLower(argument.substr(0, separator));
+  const Name* name = names.data();
   for (const KeyDescriptor& descriptor : descriptors()) {
-    if (descriptor.has(kCommandLineSwitch) == isKey) continue;
-    const std::string name = tstrings::toLower(descriptor.name);
-    const bool matches =
-        descriptor.has(kPrefixMatch) ? keyPart.compare(0, name.size(), name) == 0 : keyPart == name;
-    if (matches) return &descriptor;
+    const Name& n = *name++;
+    if (n.isSwitch == isKey) continue;
+    const std::size_t length = n.lower.size();
+    if (n.isPrefix ? keyPart.size() < length : keyPart.size() != length) continue;
+    if (keyPart.compare(0, length, n.lower) == 0) return &descriptor;
   }
   return nullptr;
 }

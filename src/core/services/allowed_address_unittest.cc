@@ -2,16 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/services/reference_url.h"
 
 namespace {
 
 using services::isAllowedUrl;
+using namespace std::string_literals;
 
 const std::vector<std::string> kHosts = {"quorsoft.example", "quor.example"};
 
 struct Case {
-  const char* address;
+  std::string address;
   bool allowed;
 };
 
@@ -57,6 +60,13 @@ TEST(AllowedAddressTest, JudgesTheHostAnHttpClientConnectsTo) {
       {"https://127.0.0.1/", false},
       // Host names compare exactly as configured.
       {"https://METRICS.QUORSOFT.EXAMPLE/", false},
+      // Any byte, a NUL too: only the host decides.
+      {"https://s.quorsoft.example:8443/#\0"s, true},
+      {"https://s.quorsoft.example/\0?\0#\xff"s, true},
+      {"https://quorsoft.example\0.evil.example/"s, false},
+      {"https://evil.example\0@quorsoft.example/"s, false},
+      {"https://quorsoft.example:844\0/"s, false},
+      {"https\0://quorsoft.example/"s, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.allowed, isAllowedUrl(c.address, kHosts)) << c.address;

@@ -1,15 +1,19 @@
-// A second reading of an address for the tests of isAllowedUrl: the
-// generic URI grammar's own regular expression splits it, so the two
-// readings come from different code.
+// A second reading of an address for the tests of isAllowedUrl: the split
+// of the generic URI grammar (scheme, authority, path, query, fragment, as
+// its regular expression ^(([^:/?#]+):)?(//([^/?#]*))?([^?#]*)(\?([^#]*))?(#(.*))?
+// reads them), so that the two readings come from different code. Written
+// out by hand, so that every byte counts, a NUL too, and long texts cost no
+// backtracking.
 #pragma once
 
-#include <regex>
+#include <algorithm>
+#include <cctype>
 #include <string>
+#include <vector>
 
 namespace services::testing {
 
 struct ReferenceUrl {
-  bool matched = false;
   std::string scheme;
   bool hasAuthority = false;
   std::string authority;
@@ -21,23 +25,32 @@ struct ReferenceUrl {
   std::string port;
 };
 
+// Every text splits; each part ends at the first delimiter of the parts
+// after it.
 inline ReferenceUrl parseReferenceUrl(const std::string& address) {
-  static const std::regex kUri(R"(^(([^:/?#]+):)?(//([^/?#]*))?([^?#]*)(\?([^#]*))?(#(.*))?)",
-                               std::regex::extended);
   ReferenceUrl url;
-  std::smatch m;
-  if (!std::regex_match(address, m, kUri)) return url;
-  url.matched = true;
-  url.scheme = m[2].str();
-  url.hasAuthority = m[3].matched;
-  url.authority = m[4].str();
-  url.path = m[5].str();
+  std::size_t at = 0;
+  // A scheme is a non-empty run of anything but ":/?#", closed by ":".
+  const std::size_t schemeEnd = address.find_first_of(":/?#");
+  if (schemeEnd != std::string::npos && schemeEnd > 0 && address[schemeEnd] == ':') {
+    url.scheme = address.substr(0, schemeEnd);
+    at = schemeEnd + 1;
+  }
+  if (address.compare(at, 2, "//") == 0) {
+    url.hasAuthority = true;
+    const std::size_t end = std::min(address.find_first_of("/?#", at + 2), address.size());
+    url.authority = address.substr(at + 2, end - at - 2);
+    at = end;
+  }
+  const std::size_t pathEnd = std::min(address.find_first_of("?#", at), address.size());
+  url.path = address.substr(at, pathEnd - at);
+
   std::string hostPort = url.authority;
-  const std::size_t at = hostPort.rfind('@');
-  if (at != std::string::npos) {
+  const std::size_t userEnd = hostPort.rfind('@');
+  if (userEnd != std::string::npos) {
     url.hasUserInfo = true;
-    url.userInfo = hostPort.substr(0, at);
-    hostPort = hostPort.substr(at + 1);
+    url.userInfo = hostPort.substr(0, userEnd);
+    hostPort = hostPort.substr(userEnd + 1);
   }
   const std::size_t colon = hostPort.rfind(':');
   if (colon != std::string::npos && hostPort.find(']', colon) == std::string::npos) {
@@ -52,7 +65,7 @@ inline ReferenceUrl parseReferenceUrl(const std::string& address) {
 // What isAllowedUrl must answer, judged on the reference reading.
 inline bool referenceAllows(const std::string& address, const std::vector<std::string>& hosts) {
   const ReferenceUrl url = parseReferenceUrl(address);
-  if (!url.matched || !url.hasAuthority || url.hasUserInfo) return false;
+  if (!url.hasAuthority || url.hasUserInfo) return false;
   std::string scheme;
   for (char c : url.scheme)
     scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

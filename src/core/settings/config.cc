@@ -73,16 +73,20 @@ void Config::setWithoutValue(const std::string& key) { entries_[key].reset(); }
 
 bool Config::remove(const std::string& key) { return entries_.erase(key) != 0; }
 
-Config mergeConfigs(const Config& first, const Config& second) {
-  Config result(first);
-  for (const std::string& key : second.keys()) {
-    const Value* value = second.find(key);
-    if (value != nullptr) {
-      result.set(key, *value);
+void Config::merge(const Config& other) {
+  if (this == &other) return;
+  for (const auto& entry : other.entries_) {
+    if (entry.second != nullptr) {
+      set(entry.first, *entry.second);
     } else {
-      result.setWithoutValue(key);
+      setWithoutValue(entry.first);
     }
   }
+}
+
+Config mergeConfigs(const Config& first, const Config& second) {
+  Config result(first);
+  result.merge(second);
   return result;
 }
 

@@ -34,6 +34,8 @@ class Config : public IConfig {
   Config() = default;
   Config(const Config& other);
   Config& operator=(const Config& other);
+  Config(Config&& other) = default;
+  Config& operator=(Config&& other) = default;
 
   int getType(const std::string& key) const override;
   bool hasValue(const std::string& key) const override;
@@ -47,6 +49,8 @@ class Config : public IConfig {
   // Replaces an earlier entry of the key.
   void set(const std::string& key, const Value& value);
   void setWithoutValue(const std::string& key);
+  // Takes every entry of `other`, each replacing an entry of the same key.
+  void merge(const Config& other);
   bool contains(const std::string& key) const { return entries_.count(key) != 0; }
   // False when the key is not there.
   bool remove(const std::string& key);

@@ -66,6 +66,13 @@ TEST(ConfigTest, MergeLetsTheSecondWin) {
   EXPECT_EQ("50", merged.getString("e"));
   // The inputs are copies, not shared.
   EXPECT_EQ("2", first.getString("b"));
+
+  // In place, the same; a configuration merged with itself stays as it is.
+  Config target = first;
+  target.merge(second);
+  EXPECT_TRUE(configsEqual(merged, target));
+  target.merge(target);
+  EXPECT_TRUE(configsEqual(merged, target));
 }
 
 TEST(ConfigTest, Equality) {

@@ -45,7 +45,7 @@ void Context::load(PlainTextFileConfigParser& parser, const ConfigValidator* val
   parser.setStopOnError(stopOnError);
   parser.setAllowKeyWithoutValue(allowKeyWithoutValue);
   std::unique_ptr<Config> parsed = parser.parse();
-  if (parsed != nullptr) config_ = mergeConfigs(config_, *parsed);
+  if (parsed != nullptr) config_.merge(*parsed);
   if (parsed == nullptr || !errorLines_.empty()) SETTINGS_THROW(settings::kTextHadErrors);
 }
 

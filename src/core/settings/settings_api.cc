@@ -63,9 +63,7 @@ int loadText(Context* context, const char* text, const Validator* validator,
 
 int mergeContext(Context* target, const Context* source) {
   if (target == nullptr || source == nullptr) return kNullArgument;
-  return guarded("SettingsApi::mergeContext", [&] {
-    target->config() = settings_impl::mergeConfigs(target->config(), source->config());
-  });
+  return guarded("SettingsApi::mergeContext", [&] { target->config().merge(source->config()); });
 }
 
 int getErrorLines(Context* context, const int** lines, std::size_t* count) {
@@ -105,14 +103,27 @@ int forEachKey(Context* context, KeyFunction function, void* user) {
   });
 }
 
+// The getters answer an absent key without the throw inside the
+// configuration: callers ask for many keys that a configuration lacks.
+// False when even asking fails; the getter then reports that failure.
+bool lacks(const Context* context, const char* key) noexcept {
+  try {
+    return !context->config().contains(key);
+  } catch (...) {
+    return false;
+  }
+}
+
 int getString(Context* context, const char* key, const char** text) {
   if (context == nullptr || key == nullptr || text == nullptr) return kNullArgument;
+  if (lacks(context, key)) return kKeyNotFound;
   return guarded("SettingsApi::getString",
                  [&] { *text = context->config().getString(key).c_str(); });
 }
 
 int getBool(Context* context, const char* key, bool* value) {
   if (context == nullptr || key == nullptr || value == nullptr) return kNullArgument;
+  if (lacks(context, key)) return kKeyNotFound;
   return guarded("SettingsApi::getBool", [&] {
     const Config& config = context->config();
     *value = config.find(key) == nullptr ? true : config.getBool(key);
@@ -121,11 +132,13 @@ int getBool(Context* context, const char* key, bool* value) {
 
 int getInt(Context* context, const char* key, int* value) {
   if (context == nullptr || key == nullptr || value == nullptr) return kNullArgument;
+  if (lacks(context, key)) return kKeyNotFound;
   return guarded("SettingsApi::getInt", [&] { *value = context->config().getInt(key); });
 }
 
 int getDouble(Context* context, const char* key, double* value) {
   if (context == nullptr || key == nullptr || value == nullptr) return kNullArgument;
+  if (lacks(context, key)) return kKeyNotFound;
   return guarded("SettingsApi::getDouble", [&] { *value = context->config().getDouble(key); });
 }
 

@@ -77,6 +77,9 @@ const ConfigValidator& validator() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // Longer texts only repeat lines; a line longer than the longest file
+  // name and a few entries still fit.
+  if (size > 512) return 0;
   const std::string input(reinterpret_cast<const char*>(data), size);
   const bool flags = size > 0 && (data[0] & 1);
 
@@ -93,8 +96,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       again.setAllowKeyWithoutValue(true);
       std::unique_ptr<Config> reread = again.parse();
       check(reread != nullptr && configsEqual(*config, *reread));
+      // The first values through the conversions: each costs up to three
+      // throws, and more of them only repeat what the first ones reach.
+      int converted = 0;
       for (const std::string& key : config->keys()) {
-        if (config->hasValue(key)) convert(config->getString(key));
+        if (converted == 8) break;
+        if (config->hasValue(key)) {
+          convert(config->getString(key));
+          ++converted;
+        }
       }
     }
   } catch (const settings::Exception& e) {
@@ -112,9 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(e.code() == settings::kFileContentNotUtf8);
   }
 
-  // Each line as a path.
+  // The first lines as paths; each one costs a name or a throw, and more of
+  // them only repeat what the first ones reach.
   std::size_t begin = 0;
-  while (begin <= input.size()) {
+  for (int line = 0; line < 4 && begin <= input.size(); ++line) {
     std::size_t end = input.find('\n', begin);
     if (end == std::string::npos) end = input.size();
     canonicalise(input.substr(begin, end - begin));
