@@ -19,7 +19,8 @@ enum KeyFlag : unsigned {
   kReadableFile = 1u << 4,       // the value must name a file that can be read
   kPlainTextFile = 1u << 5,      // (only traced)
   kEnterpriseOnly = 1u << 6,
-  kCommandLineSwitch = 1u << 7,  // one of the six switches: command line only, no value
+  kCommandLineSwitch = 1u << 7,  // a switch: command line only, no value
+  kAbsolutePath = 1u << 8,       // the value must be an absolute path with a drive
 };
 
 // Which index table a key belongs to.
@@ -30,6 +31,9 @@ struct KeyDescriptor {
   unsigned flags;
   KeyKind kind;
   int index;  // in the enumeration of its kind
+  // What the key does, for the administrator's guide (docs/deploying.md is
+  // written from this table).
+  const char* meaning;
 
   bool has(KeyFlag flag) const { return (flags & flag) != 0; }
 };
