@@ -82,8 +82,9 @@ std::string keysTable() {
     const std::string byDefault = value != values.end() ? code(value->second) : "";
     const char* kept = d.has(install_config::kPersisted) ? "yes" : "";
     const char* installer = d.has(install_config::kInstallerProperty) ? "property"
-                            : d.has(install_config::kInstallerSwitch) ? "first, as given"
-                                                                       : "";
+                            : d.has(install_config::kInstallerSwitch)
+                                ? "first, from the command line"
+                                : "";
     out += "| " + code(d.name) + " | " + valueForm(d) + " | " + byDefault + " | " + kept + " | " +
            installer + " | " + cell(d.meaning) + " |\n";
   }

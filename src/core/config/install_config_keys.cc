@@ -75,11 +75,13 @@ const std::vector<KeyDescriptor>& descriptors() {
       {"/installmethod", I, T, kInstallMethod, "Passed to the package."},
       {"SPONSORPREF", 0, T, kSponsorPref, "Accepted; nothing reads it."},
       {"ADDLOCAL", S, T, kAddLocal,
-       "The features to install: given to the Windows Installer as ADDLOCAL=\"value\", ahead "
-       "of the other properties."},
+       "The features to install: given on the command line, it reaches the Windows Installer as "
+       "ADDLOCAL=\"value\", ahead of the other properties (from a file it is accepted but not "
+       "passed on)."},
       {"REBOOT", S, T, kReboot,
-       "The Windows Installer's restart rule (ReallySuppress: never restart), given as "
-       "REBOOT=\"value\"."},
+       "The Windows Installer's restart rule (ReallySuppress: never restart): given on the "
+       "command line, it reaches the Windows Installer as REBOOT=\"value\" (from a file it is "
+       "accepted but not passed on)."},
       {"USAGETRACKER_CFG", I | kAbsolutePath | kReadableFile | kPlainTextFile | kEnterpriseOnly, T,
        kUsageTrackerCfg, "Refused by this launcher (-80)."},
       {"DEPLOYMENT_RULE_SET", I | kAbsolutePath | kReadableFile | kEnterpriseOnly, T,
@@ -108,6 +110,10 @@ const std::vector<KeyDescriptor>& descriptors() {
       {"/l", Sw | S | kPrefixMatch, W, kLogSwitch,
        "/l FILE: the Windows Installer writes its verbose log of the package to FILE (the next "
        "argument)."},
+      {"/?", Sw, W, kUsageSwitch,
+       "Shows the usage in a box and ends with 0, installing nothing; a silent run shows nothing "
+       "and ends with 0."},
+      {"/help", Sw, W, kHelpSwitch, "The same as /?."},
   };
   return list;
 }

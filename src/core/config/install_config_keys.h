@@ -96,6 +96,8 @@ enum Switch : int {
   kNoOverrideSwitch,
   kQuietSwitch,  // prefix match: "/qn" is "/q"; the argument goes to MSI_CMDLINE
   kLogSwitch,    // prefix match; the next argument is the installer log path
+  kUsageSwitch,  // "/?": the usage box, then the end of the run
+  kHelpSwitch,   // "/help", the same
   kSwitchCount
 };
 
@@ -106,7 +108,7 @@ const char* intKeyName(IntKey key);
 const char* switchName(Switch key);
 
 // Every key and switch in the order that governs CMDLINE, the checks and the
-// log tables: the Boolean keys, the text keys, the integer keys, the six
+// log tables: the Boolean keys, the text keys, the integer keys, the
 // switches.
 const std::vector<KeyDescriptor>& keyDescriptors();
 
