@@ -73,9 +73,11 @@ class Run {
 
   // The run's one loop: each step in order until one ends the run.
   Outcome steps() {
+    // clang-format off
     static constexpr Step kSteps[] = {
         &Run::start,
         &Run::loadConfiguration,
+        &Run::showUsage,
         &Run::applySettings,
         &Run::runTestSwitch,
         &Run::checkInstallations,
@@ -88,6 +90,7 @@ class Run {
         &Run::removeLegacyLaunchers,
         &Run::afterRun,
     };
+    // clang-format on
     for (const Step step : kSteps) {
       const Outcome outcome = (this->*step)();
       if (outcome.kind != Outcome::GoOn) return outcome;
@@ -129,6 +132,16 @@ class Run {
     r_.ui.setSilent(settings_.silent);
     showVerifyPage_ = settings_.showVerifyPage;
     return Outcome::goOn();
+  }
+
+  // "/?" or "/help": the usage box (none in a silent run), and the run ends
+  // with 0 once the configuration is read: nothing installed, no
+  // configuration written, no service asked.
+  Outcome showUsage() {
+    if (!settings_.showUsage) return Outcome::goOn();
+    logit("Usage requested: nothing is installed.");
+    r_.ui.showMessage({MessageId::Usage, {}});
+    return Outcome::endEarly(exit_code::kSuccess);
   }
 
   Outcome applySettings() {

@@ -201,8 +201,8 @@ class FakeInstaller : public roles::InstallerRunner, Logged {
 // "box:<name>" and the box's arguments after colons.
 std::string box(MessageId id, const std::vector<std::string>& arguments = {}) {
   static const char* const kNames[] = {"CommonControlsFailed", "InstallationInProgress",
-                                       "UnsupportedSystem", "NewerBuildInstalled",
-                                       "ReinstallRefused"};
+                                       "UnsupportedSystem",    "NewerBuildInstalled",
+                                       "ReinstallRefused",     "Usage"};
   std::string text = std::string("box:") + kNames[static_cast<int>(id)];
   for (const auto& argument : arguments) text += ":" + argument;
   return text;
@@ -438,6 +438,27 @@ const std::vector<Case> kCases = {
         .calls({"loadConfig"})
         .never({"silent", "interactive", "flagInUse?", "extract"})
         .logs({"Error occurred while loading configuration settings. Exiting installer."})
+        .withoutClosingRecord(),
+    Case("usage: the box, then 0 before anything changes")
+        .given([](FakeRoles& f) {
+          f.settings().showUsage = true;
+          f.settings().test.finalDialog = true;
+          f.settings().countryOverride = "DE";
+        })
+        .exits(0)
+        .calls({"loadConfig", "interactive", box(MessageId::Usage)})
+        .never({"testFinal:verify", "countryOverride:DE", "flagInUse?", "createFlag", "extract",
+                "onlineOptions", "exec", "ping:0"})
+        .logs({"Usage requested: nothing is installed."})
+        .withoutClosingRecord(),
+    Case("usage in a silent run: the user interface shows nothing")
+        .given([](FakeRoles& f) {
+          silent(f);
+          f.settings().showUsage = true;
+        })
+        .exits(0)
+        .calls({"loadConfig", "silent", box(MessageId::Usage)})
+        .never({"flagInUse?", "extract", "exec"})
         .withoutClosingRecord(),
     Case("final dialog switch wins over all others")
         .given([](FakeRoles& f) {

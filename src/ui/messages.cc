@@ -31,6 +31,8 @@ const MessageSpec kMessages[] = {
      nullptr, kBoxIconError, false},
     {MessageId::ReinstallRefused, IDS_REINSTALL_STATIC_TEXT, IDS_REINSTALL_CAPTION, nullptr,
      nullptr, kBoxIconError, false},
+    {MessageId::Usage, IDS_USAGE_TEXT, IDS_SETUP_CAPTION, nullptr, nullptr, kBoxIconInformation,
+     false},
 };
 
 // Each "%s" of `text` in turn takes the next argument; a "%s" without one

@@ -45,6 +45,7 @@ TEST(MessagesTest, EachBoxWithItsTextsAndIcon) {
        tag(IDS_REINSTALL_STATIC_TEXT),
        tag(IDS_REINSTALL_CAPTION),
        kBoxIconError},
+      {{MessageId::Usage, {}}, tag(IDS_USAGE_TEXT), tag(IDS_SETUP_CAPTION), kBoxIconInformation},
   };
   for (const auto& c : cases) {
     const auto box = boxFor(c.message, false, fakeString);
@@ -56,8 +57,9 @@ TEST(MessagesTest, EachBoxWithItsTextsAndIcon) {
 }
 
 TEST(MessagesTest, ASilentRunShowsOnlyTheBoxesEveryRunShows) {
-  for (MessageId id : {MessageId::InstallationInProgress, MessageId::UnsupportedSystem,
-                       MessageId::NewerBuildInstalled, MessageId::ReinstallRefused}) {
+  for (MessageId id :
+       {MessageId::InstallationInProgress, MessageId::UnsupportedSystem,
+        MessageId::NewerBuildInstalled, MessageId::ReinstallRefused, MessageId::Usage}) {
     EXPECT_FALSE(boxFor({id, {}}, true, fakeString).has_value()) << static_cast<int>(id);
   }
   // Shown before anyone knows whether the run is silent.

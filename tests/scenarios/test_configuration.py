@@ -9,11 +9,13 @@ up to "MSI command line: ..." and the -80 exits of configuration errors.
 import os
 import unittest
 
-from harness import BUILD_DIR, PRODUCT_RECORD_KEY, ScenarioTest, as_logged
+from harness import BUILD_DIR, PRODUCT_RECORD_KEY, ScenarioTest, as_logged, table_text
 
 EXIT_CONFIG_ERROR = -80
 RUNTIME = "C:\\ProgramData\\Varkol\\Quor\\quor.settings.cfg"
 LOAD_FAILED = "Error occurred while loading configuration settings. Exiting installer."
+USAGE_REQUESTED = "Usage requested: nothing is installed."
+SCREENSHOTS = os.path.join(BUILD_DIR, "screenshots")
 
 
 def malformed(path, line):
@@ -270,6 +272,49 @@ class ConfigurationTest(ScenarioTest):
         self.prefix.screenshot(os.path.join(shots, "configuration_error_box.png"))
         self.prefix.drive("wait=" + title, "close", "gone@10")
         self.assertEqual(EXIT_CONFIG_ERROR, self.prefix.finish(process).exit_code)
+
+    # --- the usage -------------------------------------------------------------
+
+    def assertNothingInstalled(self, messages):
+        self.assertIn(USAGE_REQUESTED, messages, "\n".join(messages))
+        self.assertEqual(USAGE_REQUESTED, messages[-1])  # the run ends there
+        self.assertNotIn("Wrapper: Extract MSI ...", messages)
+        self.assertIsNone(self.prefix.reg_query(PRODUCT_RECORD_KEY, "Installed"))
+        self.assertFalse(os.path.exists(self.prefix.runtime_config_path()))
+
+    def show_usage(self, language):
+        """Runs the launcher with /? interactively: the box in the system's
+        language with its text from that language's table, a screenshot, then
+        the box closed and the exit code 0."""
+        caption = table_text(language, "IDS_SETUP_CAPTION")
+        process = self.prefix.start(self.launcher, ["/?"])
+        lines = self.prefix.drive("wait=%s@30" % caption, "text=65535")
+        self.assertIn(table_text(language, "IDS_USAGE_TEXT"), lines)
+        os.makedirs(SCREENSHOTS, exist_ok=True)
+        self.prefix.screenshot(os.path.join(SCREENSHOTS, "usage_box_%s.png" % language))
+        self.prefix.drive("wait=" + caption, "close", "gone@10")
+        self.assertEqual(0, self.prefix.finish(process).exit_code)
+        records = self.prefix.log_records()
+        self.assertNothingInstalled([r.message for r in records])
+
+    def test_usage_box_in_english(self):
+        self.show_usage("en")
+
+    def test_usage_box_in_german(self):
+        self.prefix.env["LANG"] = "de_DE.UTF-8"
+        self.show_usage("de")
+
+    def test_usage_in_a_silent_run_shows_nothing(self):
+        # A box would keep the run waiting until its time is up.
+        for arguments in (["/s", "/?"], ["/help", "/s"], ["-download", "/?"]):
+            code, messages = self.run_launcher(*arguments)
+            self.assertEqual(0, code, arguments)
+            self.assertNothingInstalled(messages)
+            self.assertNotIn("Wrapper exit code: 0", messages)
+        # The rest of the command line is still checked.
+        code, messages = self.run_launcher("/s", "/?", "bogus")
+        self.assertConfigError(code, messages, switch_errors('"bogus";'))
+        self.assertNotIn(USAGE_REQUESTED, messages)
 
 
 if __name__ == "__main__":

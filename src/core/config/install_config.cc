@@ -27,10 +27,6 @@ const settings::FixedValue kSecurityLevels[] = {
     {"L", 1, 1}, {"M", 2, 1}, {"H", 3, 1}, {"VH", 4, 1},
 };
 
-// Keys whose value must be an absolute path with a drive.
-const StringKey kDirectoryKeys[] = {kInstallDir, kInstallCfg, kInstallDirPubQpk, kUsageTrackerCfg,
-                                    kDeploymentRuleSet};
-
 struct BuilderDeleter {
   void operator()(settings::ValidatorBuilder* builder) const {
     api().destroyValidatorBuilder(builder);
@@ -86,7 +82,10 @@ SharedRules buildSharedRules() {
     check(api().addStringKey(b, name));
     check(api().addKeyMapping(m, name, name, false));
   }
-  for (StringKey key : kDirectoryKeys) check(api().addDirnameKey(b, stringKeyName(key), false));
+  // Keys whose value must be an absolute path with a drive.
+  for (const KeyDescriptor& descriptor : keyDescriptors()) {
+    if (descriptor.has(kAbsolutePath)) check(api().addDirnameKey(b, descriptor.name, false));
+  }
   check(api().setAcceptUnknownKeys(b, false));
 
   settings::Validator* builtValidator = nullptr;

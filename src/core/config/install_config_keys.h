@@ -19,7 +19,8 @@ enum KeyFlag : unsigned {
   kReadableFile = 1u << 4,       // the value must name a file that can be read
   kPlainTextFile = 1u << 5,      // (only traced)
   kEnterpriseOnly = 1u << 6,
-  kCommandLineSwitch = 1u << 7,  // one of the six switches: command line only, no value
+  kCommandLineSwitch = 1u << 7,  // a switch: command line only, no value
+  kAbsolutePath = 1u << 8,       // the value must be an absolute path with a drive
 };
 
 // Which index table a key belongs to.
@@ -30,6 +31,9 @@ struct KeyDescriptor {
   unsigned flags;
   KeyKind kind;
   int index;  // in the enumeration of its kind
+  // What the key does, for the administrator's guide (docs/deploying.md is
+  // written from this table).
+  const char* meaning;
 
   bool has(KeyFlag flag) const { return (flags & flag) != 0; }
 };
@@ -92,6 +96,8 @@ enum Switch : int {
   kNoOverrideSwitch,
   kQuietSwitch,  // prefix match: "/qn" is "/q"; the argument goes to MSI_CMDLINE
   kLogSwitch,    // prefix match; the next argument is the installer log path
+  kUsageSwitch,  // "/?": the usage box, then the end of the run
+  kHelpSwitch,   // "/help", the same
   kSwitchCount
 };
 
@@ -102,7 +108,7 @@ const char* intKeyName(IntKey key);
 const char* switchName(Switch key);
 
 // Every key and switch in the order that governs CMDLINE, the checks and the
-// log tables: the Boolean keys, the text keys, the integer keys, the six
+// log tables: the Boolean keys, the text keys, the integer keys, the
 // switches.
 const std::vector<KeyDescriptor>& keyDescriptors();
 

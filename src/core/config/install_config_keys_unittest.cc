@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <vector>
 
 #include "core/base/tstrings.h"
 
@@ -52,6 +54,25 @@ TEST(KeyTablesTest, OnlySwitchesCarryCommandLineFlags) {
       EXPECT_EQ(KeyKind::String, d.kind) << d.name;
     }
   }
+}
+
+TEST(KeyTablesTest, EveryKeyTellsTheGuideWhatItDoes) {
+  for (const KeyDescriptor& d : keyDescriptors()) {
+    ASSERT_NE(nullptr, d.meaning) << d.name;
+    EXPECT_NE('\0', d.meaning[0]) << d.name;
+  }
+}
+
+TEST(KeyTablesTest, TheFolderAndFileKeysNeedAnAbsolutePath) {
+  std::vector<std::string> paths;
+  for (const KeyDescriptor& d : keyDescriptors()) {
+    if (!d.has(kAbsolutePath)) continue;
+    EXPECT_EQ(KeyKind::String, d.kind) << d.name;
+    paths.push_back(d.name);
+  }
+  EXPECT_EQ((std::vector<std::string>{"INSTALLDIR", "/INSTALLDIRPUBQPK", "INSTALLCFG",
+                                      "USAGETRACKER_CFG", "DEPLOYMENT_RULE_SET"}),
+            paths);
 }
 
 TEST(MatchArgumentTest, Table) {

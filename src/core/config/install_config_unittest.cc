@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 
+#include "core/config/run_settings.h"
 #include "core/settings/settings_error.h"
 #include "resource_ids.h"
 #include "support/log_capture.h"
@@ -223,6 +224,23 @@ TEST_F(InstallConfigTest, Switches) {
   EXPECT_TRUE(load({"INSTALL_SILENT=1"})->isSilent());
   EXPECT_FALSE(load({"INSTALL_SILENT=0"})->isSilent());
   EXPECT_FALSE(load({"", "STATIC=1", ""})->isSilent());  // empty arguments are skipped
+}
+
+TEST_F(InstallConfigTest, TheUsageSwitches) {
+  for (const char* usage : {"/?", "/help"}) {
+    auto data = load({usage});
+    EXPECT_TRUE(data->isPresent(usage)) << usage;
+    EXPECT_FALSE(data->isSilent()) << usage;
+    EXPECT_TRUE(readRunSettings(*data).showUsage) << usage;
+    EXPECT_TRUE(readRunSettings(*load({"/s", usage})).silent) << usage;
+    EXPECT_TRUE(readRunSettings(*load({"/s", usage})).showUsage) << usage;
+  }
+  EXPECT_FALSE(readRunSettings(*load({"/s"})).showUsage);
+  // Exact switches: neither another letter case nor a value.
+  load({"/HELP"}, 313);
+  load({"/?=1"}, 313);
+  load({"/??"}, 313);
+  EXPECT_EQ(3u, platform_.boxes.size());  // each refused in its box
 }
 
 TEST_F(InstallConfigTest, RejectedArgumentsAreListedInOneMessage) {

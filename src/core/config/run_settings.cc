@@ -20,6 +20,7 @@ std::optional<int> numberOf(const InstallConfigData& config, IntKey key) {
 RunSettings readRunSettings(const InstallConfigData& config) {
   RunSettings settings;
   settings.silent = config.isSilent();
+  settings.showUsage = config.isPresent(kUsageSwitch) || config.isPresent(kHelpSwitch);
   // Read without a presence check: the defaults always hold them.
   settings.staticInstall = config.isEnabled(kStatic);
   settings.autoUpdate = config.isEnabled(kAutoUpdate);

@@ -12,6 +12,8 @@ class InstallConfigData;
 struct RunSettings {
   // No dialog and no box ("/s", "-download" or INSTALL_SILENT).
   bool silent = false;
+  // "/?" or "/help": the usage is shown and the run ends.
+  bool showUsage = false;
   bool staticInstall = false;                  // STATIC, or its default
   bool autoUpdate = true;                      // AUTO_UPDATE, or its default
   bool oemUpdate = false;                      // OEMUPDATE present and true

@@ -20,6 +20,7 @@ enum class MessageId {
   UnsupportedSystem,       // older than Windows Vista; names the product family
   NewerBuildInstalled,     // a newer build of this version is installed
   ReinstallRefused,        // a static installation of this version is in the way
+  Usage,                   // "/?": the switches and where the guide is
 };
 
 // A box as a value: which one, and the values its text names, one for each

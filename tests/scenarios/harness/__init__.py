@@ -23,7 +23,7 @@ from .build import (BUILD_CONSTANTS, BUILD_DIR, BUILD_NUMBER, EXTRACTED_PACKAGE,
                     TEST_PACKAGES, TOOLS, UPDATE_NUMBER, UPDATER_VERSION, VERIFY_PAGE_URL,
                     VERSION_WITHOUT_UPDATE, WINE, WINE_DIR, WINESERVER, WORKING_FOLDER,
                     WORKING_FOLDER_X64, WOW64_TEMPLATE, build_constant, product_code,
-                    update_version)
+                    table_text, update_version)
 from .certificates import TLS_DIR, test_certificates
 from .data import (FAMILY_LATEST_VERSION, LATEST_VERSIONS, NEWER_BUILD_NUMBER,
                    NEWER_BUILD_PACKAGE, OLDER_BUILD_NUMBER, OLDER_BUILD_PACKAGE,

@@ -43,6 +43,20 @@ def _resource_ids():
 
 
 RESOURCE_IDS = _resource_ids()
+
+
+def table_text(language, name):
+    """String NAME of a language's string table (resources/strings/strings_<language>.rc)
+    as dlgdrive prints a control showing it: its line breaks as the two
+    characters \\n, every other escape resolved."""
+    path = os.path.join(SOURCE_DIR, "resources", "strings", "strings_%s.rc" % language)
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            m = re.match(r'\s*%s\s+"((?:[^"\\]|\\.)*)"\s*$' % re.escape(name), line)
+            if m:
+                return re.sub(r"\\(.)", lambda e: "\\n" if e.group(1) == "n" else e.group(1),
+                              m.group(1))
+    raise KeyError("%s has no string %s" % (path, name))
 PRODUCT_PACKAGE_ID = RESOURCE_IDS["IDR_PRODUCT_PACKAGE"]
 
 BUILD_CONSTANTS = os.path.join(BUILD_DIR, "generated", "core", "base", "build_constants.h")
