@@ -83,8 +83,8 @@ PAGES = {
         "links": {"moreInfo": OLDER_VERSIONS_URL},
     },
     "quorscrub_progress": {
-        "ids": ["title", "statusLbl", "uninstallStatusFormat", "completeStatus", "viewListLink",
-                "nextBtn"],
+        "ids": ["title", "statusLbl", "uninstallStatusFormat", "completeStatus", "failedStatus",
+                "viewListLink", "nextBtn"],
         "buttons": ["nextBtn"],
         "links": {"viewListLink": "viewListLink"},
     },
