@@ -9,11 +9,14 @@
 //   host.log(level, message parts...) one line of the program's log
 //   host.setWindowProp(name, values...) title, size or closeButton
 //   host.delay(milliseconds)          blocks the page (and the window)
+//   host.getTexts(fileName)           the text of a localisation file the
+//                                     program carries ("" when none)
+//   host.answers(method)              whether the program offers `method`
 //
 // The page's logger (require("log")) writes through host.log, with the
 // channel's name first.
 var host = (function (global) {
-  var METHODS = ["getLocale", "notify", "log", "setWindowProp", "delay"];
+  var METHODS = ["getLocale", "notify", "log", "setWindowProp", "delay", "getTexts"];
 
   // Methods of window.external are automation methods: they have no apply,
   // so the arguments are passed one by one, through a caller made once per
@@ -48,10 +51,11 @@ var host = (function (global) {
     },
     log: function () {},
     setWindowProp: function () {},
-    delay: function () {}
+    delay: function () {},
+    getTexts: function () { return ""; }
   };
 
-  var host = {};
+  var host = {answers: answers};
   function forward(method) {
     host[method] = function () {
       if (answers(method)) return callPositionally(global.external, method, arguments);

@@ -2,9 +2,15 @@
 //
 // l10n.setLocale(code) reads <page>_<code>.wxl beside the page (a
 // WixLocalization document: one String element per text, its Id naming the
-// element of the page that takes it) and puts each text into its element.
-// "root" stays hidden meanwhile and is shown again also when the file cannot
-// be read; the failure is then logged as fatal, which throws.
+// element of the page that takes it) and puts each text into its element;
+// the document's lang is the code's language tag ("pt_BR": "pt-BR"), which
+// picks the language's own face in the style sheet. "root" stays hidden
+// meanwhile and is shown again also when the file cannot be read; the
+// failure is then logged as fatal, which throws.
+//
+// In the launcher the file's text comes whole from host.getTexts, read from
+// the launcher's resources, and is parsed at once: nothing waits for a load
+// (which would need the window's messages, while host.delay blocks them).
 //
 // Inside a text:
 //   [label]        a link to the URL of the element's entry in the page's
@@ -66,7 +72,28 @@ var l10n = (function (global) {
     return doc;
   }
 
-  function load(url) {
+  // Parses the text the launcher handed over.
+  function parse(url, text) {
+    if (!text) log.fatal(url + ": xml loading/parsing error - not carried by the program");
+    var parser = com.create("Msxml2.DOMDocument");
+    if (parser) {
+      parser.async = false;
+      parser.loadXML(text);
+      if (parser.parseError.errorCode != 0) {
+        log.fatal(url + ": xml loading/parsing error - " + parser.parseError.reason);
+      }
+      return parser;
+    }
+    var doc = new DOMParser().parseFromString(text, "application/xml");
+    var errors = doc.getElementsByTagName("parsererror");
+    if (errors.length > 0) {
+      log.fatal(url + ": xml loading/parsing error - " + errors[0].textContent);
+    }
+    return doc;
+  }
+
+  function load(url, name) {
+    if (host.answers("getTexts")) return parse(url, host.getTexts(name));
     var parser = com.create("Msxml2.DOMDocument");
     return parser ? loadWithParser(parser, url) : loadWithRequest(url);
   }
@@ -127,12 +154,13 @@ var l10n = (function (global) {
   }
 
   function setLocale(code) {
-    var url = filename.join(filename.dirname(document.URL),
-                            filename.basename(document.URL) + "_" + code + ".wxl");
+    var name = filename.basename(document.URL) + "_" + code + ".wxl";
+    var url = filename.join(filename.dirname(document.URL), name);
+    document.documentElement.lang = String(code).replace(/_/g, "-");
     var root = document.getElementById("root");
     root.style.display = "none";
     try {
-      apply(load(url));
+      apply(load(url, name));
     } finally {
       root.style.display = "block";
     }

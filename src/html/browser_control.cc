@@ -9,6 +9,7 @@
 #include "core/base/log.h"
 #include "core/base/tstrings.h"
 #include "core/base/vex_error.h"
+#include "core/html/browser_keys.h"
 #include "core/html/page_address.h"
 #include "html/browser_window.h"
 #include "html/window_handler.h"
@@ -21,6 +22,15 @@ namespace {
 
 // Where exceptions from event handling are placed in the log.
 constexpr char kEventSite[] = "ui::BrowserControl::Invoke";
+
+// The document host's command group ({f38bc242-b950-11d1-8918-00c04fc2c836})
+// and its command that asks the host to show a script error.
+constexpr GUID kDocHostCommandHandler = {
+    0xf38bc242, 0xb950, 0x11d1, {0x89, 0x18, 0x00, 0xc0, 0x4f, 0xc2, 0xc8, 0x36}};
+constexpr DWORD kShowScriptError = 40;  // OLECMDID_SHOWSCRIPTERROR
+
+// The most of one text of the page that goes into the log.
+constexpr std::size_t kMaxPageText = 1024;
 
 // Events of the page's window and document that reach the sink too.
 constexpr DISPID kWindowErrorEvent = 1002;
@@ -145,6 +155,55 @@ std::string parameterText(DISPPARAMS& params) {
   return text;
 }
 
+// A property of an automation object; empty when it has none.
+ScopedVariant property(IDispatch* object, const wchar_t* name) {
+  ScopedVariant value;
+  if (object == nullptr) return value;
+  DISPID id = DISPID_UNKNOWN;
+  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+  if (FAILED(object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_SYSTEM_DEFAULT, &id))) return value;
+  DISPPARAMS none{nullptr, nullptr, 0, 0};
+  if (FAILED(object->Invoke(id, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET, &none,
+                            value.put(), nullptr, nullptr))) {
+    return ScopedVariant();
+  }
+  return value;
+}
+
+// The automation object a value holds, with a reference; null when none.
+ComPtr<IDispatch> dispatchOf(const VARIANT& value) {
+  ComPtr<IDispatch> object;
+  IUnknown* unknown = nullptr;
+  if (V_VT(&value) == VT_DISPATCH) unknown = V_DISPATCH(&value);
+  if (V_VT(&value) == VT_UNKNOWN) unknown = V_UNKNOWN(&value);
+  if (unknown != nullptr) unknown->QueryInterface(IID_IDispatch, object.putVoid());
+  return object;
+}
+
+// A text the page gives, bounded; what the conversion cannot make text is
+// empty. The log writes its control characters escaped.
+std::string pageText(const VARIANT& value) {
+  if (V_VT(&value) == VT_EMPTY || V_VT(&value) == VT_NULL) return std::string();
+  HRESULT hr = S_OK;
+  std::string text = textOf(value, hr);
+  if (text.size() > kMaxPageText) text = text.substr(0, kMaxPageText) + "...";
+  return text;
+}
+
+// What the error event of the document's window tells of a script error.
+std::string scriptErrorText(VARIANT* in) {
+  ComPtr<IDispatch> document = in != nullptr ? dispatchOf(*in) : ComPtr<IDispatch>();
+  const ComPtr<IDispatch> window = dispatchOf(property(document.get(), L"parentWindow").get());
+  const ComPtr<IDispatch> event = dispatchOf(property(window.get(), L"event").get());
+  if (!event) return "no details";
+  const auto field = [&event](const wchar_t* name) {
+    return pageText(property(event.get(), name).get());
+  };
+  return "'" + field(L"errorMessage") + "' at '" + field(L"errorUrl") + "', line " +
+         field(L"errorLine") + ", character " + field(L"errorCharacter") + ", code " +
+         field(L"errorCode");
+}
+
 }  // namespace
 
 BrowserHost* createSystemBrowserControl() { return new BrowserControl(); }
@@ -235,6 +294,8 @@ bool BrowserControl::createControl(const RECT& rect, HWND parent) {
   webBrowser_->put_ToolBar(0);
   webBrowser_->put_RegisterAsBrowser(VARIANT_FALSE);
   webBrowser_->put_RegisterAsDropTarget(VARIANT_FALSE);
+  // No dialog of the browser's own (a script error asks the host instead).
+  webBrowser_->put_Silent(VARIANT_TRUE);
   webBrowser_->put_Visible(VARIANT_TRUE);
   return true;
 }
@@ -385,11 +446,51 @@ void BrowserControl::setFocus() {
 
 bool BrowserControl::translateAccelerator(MSG* message) {
   if (!webBrowser_ || message == nullptr) return false;
+  if (message->message == WM_KEYDOWN || message->message == WM_SYSKEYDOWN) {
+    browser_keys::KeyPress press;
+    press.message = message->message;
+    press.key = static_cast<unsigned>(message->wParam);
+    // The keys' state when the message was made, as the thread sees it.
+    press.control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    press.alt = (GetKeyState(VK_MENU) & 0x8000) != 0;
+    press.inEditField = press.key == VK_BACK && focusInTextField();
+    if (browser_keys::isSwallowed(press)) {
+      QLOG(Trace) << "Browser key kept from the browser: " << press.key;
+      return true;  // consumed: neither the browser nor the window sees it
+    }
+  }
   ComPtr<IOleInPlaceActiveObject> active;
   if (FAILED(webBrowser_->QueryInterface(IID_IOleInPlaceActiveObject, active.putVoid()))) {
     return false;
   }
   return active->TranslateAccelerator(message) == S_OK;
+}
+
+bool BrowserControl::focusInTextField() {
+  ComPtr<IDispatch> document;
+  ComPtr<IHTMLDocument2> htmlDocument;
+  ComPtr<IHTMLElement> active;
+  if (FAILED(webBrowser_->get_Document(document.put())) || !document ||
+      FAILED(document->QueryInterface(IID_IHTMLDocument2, htmlDocument.putVoid())) ||
+      FAILED(htmlDocument->get_activeElement(active.put())) || !active) {
+    return false;
+  }
+  ComPtr<IDispatch> element;
+  if (FAILED(active->QueryInterface(IID_IDispatch, element.putVoid()))) return false;
+  if (tstrings::toLower(pageText(property(element.get(), L"isContentEditable").get())) == "true") {
+    return true;
+  }
+  ScopedVariant tag;
+  VARIANT* tagValue = tag.put();
+  V_VT(tagValue) = VT_BSTR;
+  V_BSTR(tagValue) = nullptr;
+  if (FAILED(active->get_tagName(&V_BSTR(tagValue)))) return false;
+  const std::string name = tstrings::toLower(pageText(tag.get()));
+  if (name == "textarea") return true;
+  if (name != "input") return false;
+  const std::string type = tstrings::toLower(pageText(property(element.get(), L"type").get()));
+  return type.empty() || type == "text" || type == "password" || type == "search" ||
+         type == "email" || type == "url" || type == "tel" || type == "number";
 }
 
 HWND BrowserControl::getObjectWnd() {
@@ -443,6 +544,8 @@ HRESULT BrowserControl::QueryInterface(REFIID iid, void** object) {
     answer = static_cast<DWebBrowserEvents2*>(this);
   } else if (IsEqualIID(iid, IID_IDocHostUIHandler)) {
     answer = static_cast<IDocHostUIHandler*>(this);
+  } else if (IsEqualIID(iid, IID_IOleCommandTarget)) {
+    answer = static_cast<IOleCommandTarget*>(this);
   }
   *object = answer;
   if (answer == nullptr) return E_NOINTERFACE;
@@ -693,6 +796,35 @@ HRESULT BrowserControl::TranslateUrl(DWORD /*reserved*/, LPWSTR /*url*/, LPWSTR*
 HRESULT BrowserControl::FilterDataObject(IDataObject* /*object*/, IDataObject** filtered) {
   if (filtered != nullptr) *filtered = nullptr;
   return E_NOTIMPL;
+}
+
+// --- IOleCommandTarget ---
+
+HRESULT BrowserControl::QueryStatus(const GUID* group, ULONG /*count*/, OLECMD* /*commands*/,
+                                    OLECMDTEXT* /*text*/) {
+  if (group != nullptr && !IsEqualGUID(*group, kDocHostCommandHandler)) {
+    return OLECMDERR_E_UNKNOWNGROUP;
+  }
+  return OLECMDERR_E_NOTSUPPORTED;
+}
+
+HRESULT BrowserControl::Exec(const GUID* group, DWORD id, DWORD /*option*/, VARIANT* in,
+                             VARIANT* out) {
+  if (group == nullptr) return OLECMDERR_E_NOTSUPPORTED;
+  if (!IsEqualGUID(*group, kDocHostCommandHandler)) return OLECMDERR_E_UNKNOWNGROUP;
+  if (id != kShowScriptError) return OLECMDERR_E_NOTSUPPORTED;
+  try {
+    QLOG(Error) << "Script error in the page: " << scriptErrorText(in);
+  } catch (...) {
+    LOG_CURRENT_EXCEPTION();  // the page goes on whatever the log did
+  }
+  // Handled: no dialog, and the page's scripts keep running.
+  if (out != nullptr) {
+    VariantClear(out);
+    V_VT(out) = VT_BOOL;
+    V_BOOL(out) = VARIANT_TRUE;
+  }
+  return S_OK;
 }
 
 }  // namespace ui

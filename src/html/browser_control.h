@@ -12,10 +12,15 @@
 // It goes only to the program's own pages (its res:// base) and
 // about:blank: any other navigation and every new window is cancelled;
 // links of a page reach the default browser through the page's events.
+// The browser runs silent and never shows a script error of its own: the
+// error reaches the host's command target, which logs it and lets the page
+// go on. The browser's own commands by key (reload, print, open, new
+// window, find, back) are kept from it (core/html/browser_keys.h).
 #pragma once
 
 #include <windows.h>
 
+#include <docobj.h>
 #include <exdisp.h>
 #include <mshtmhst.h>
 #include <oleidl.h>
@@ -50,6 +55,7 @@ class BrowserControl final : public IOleClientSite,
                              public IAdviseSink,
                              public DWebBrowserEvents2,
                              public IDocHostUIHandler,
+                             public IOleCommandTarget,
                              public BrowserHost,
                              private ExternalHost {
  public:
@@ -186,6 +192,15 @@ class BrowserControl final : public IOleClientSite,
   HRESULT STDMETHODCALLTYPE TranslateUrl(DWORD reserved, LPWSTR url, LPWSTR* translated) override;
   HRESULT STDMETHODCALLTYPE FilterDataObject(IDataObject* object, IDataObject** filtered) override;
 
+  // IOleCommandTarget: the document host's commands. The script error
+  // (OLECMDID_SHOWSCRIPTERROR of CGID_DocHostCommandHandler) is logged with
+  // what the page's error event tells, and the page's scripts go on without
+  // a dialog; every other command is the browser's own.
+  HRESULT STDMETHODCALLTYPE QueryStatus(const GUID* group, ULONG count, OLECMD* commands,
+                                        OLECMDTEXT* text) override;
+  HRESULT STDMETHODCALLTYPE Exec(const GUID* group, DWORD id, DWORD option, VARIANT* in,
+                                 VARIANT* out) override;
+
  private:
   class ExecJScriptAction;
 
@@ -203,6 +218,8 @@ class BrowserControl final : public IOleClientSite,
   // releases it.
   void closeBrowser();
   void onBeforeNavigate2(const std::string& url, VARIANT& cancel);
+  // Whether the page's focus is in a field that takes text.
+  bool focusInTextField();
   void handleEvent(DISPID id, const char* name, DISPPARAMS& params);
 
   // Read by execJScript on any thread.

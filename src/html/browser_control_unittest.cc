@@ -180,7 +180,7 @@ TEST(BrowserControlTest, QueryInterfaceAnswersEachInterfaceOfTheSiteWithAReferen
       {"IOleObject", IID_IOleObject, nullptr},
       {"IConnectionPointContainer", IID_IConnectionPointContainer, nullptr},
       {"IServiceProvider", IID_IServiceProvider, nullptr},
-      {"IOleCommandTarget", IID_IOleCommandTarget, nullptr},
+      {"IOleCommandTarget", IID_IOleCommandTarget, static_cast<IOleCommandTarget*>(control)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -198,6 +198,150 @@ TEST(BrowserControlTest, QueryInterfaceAnswersEachInterfaceOfTheSiteWithAReferen
   }
   EXPECT_EQ(E_POINTER, control->QueryInterface(IID_IUnknown, nullptr));
   control->destroy();
+}
+
+// An automation object with named properties, as the page's document,
+// window and error event are to the host. Lives on the test's stack.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+class PropertyBag final : public IDispatch {
+ public:
+  void set(const std::wstring& name, const VARIANT& value) {
+    names_.push_back(name);
+    values_.emplace_back();
+    VariantCopy(values_.back().put(), const_cast<VARIANT*>(&value));
+  }
+  void setText(const std::wstring& name, const std::wstring& text) {
+    VARIANT value;
+    V_VT(&value) = VT_BSTR;
+    V_BSTR(&value) = SysAllocString(text.c_str());
+    set(name, value);
+    VariantClear(&value);
+  }
+  void setNumber(const std::wstring& name, LONG number) {
+    VARIANT value;
+    V_VT(&value) = VT_I4;
+    V_I4(&value) = number;
+    set(name, value);
+  }
+  void setObject(const std::wstring& name, IDispatch* object) {
+    VARIANT value;
+    V_VT(&value) = VT_DISPATCH;
+    V_DISPATCH(&value) = object;
+    set(name, value);  // the copy holds a reference
+  }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch)) {
+      *object = static_cast<IDispatch*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
+  ULONG STDMETHODCALLTYPE Release() override { return --references; }
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
+    *count = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID,
+                                          DISPID* ids) override {
+    for (UINT i = 0; i < count; ++i) {
+      ids[i] = DISPID_UNKNOWN;
+      for (std::size_t n = 0; n < names_.size(); ++n) {
+        if (names_[n] == names[i]) ids[i] = static_cast<DISPID>(n + 1);
+      }
+      if (ids[i] == DISPID_UNKNOWN) return DISP_E_UNKNOWNNAME;
+    }
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*,
+                                   VARIANT* result, EXCEPINFO*, UINT*) override {
+    if (id < 1 || static_cast<std::size_t>(id) > values_.size()) return DISP_E_MEMBERNOTFOUND;
+    if ((flags & DISPATCH_PROPERTYGET) == 0) return DISP_E_MEMBERNOTFOUND;
+    return VariantCopy(result, const_cast<VARIANT*>(&values_[id - 1].get()));
+  }
+
+  ULONG references = 1;
+
+ private:
+  std::vector<std::wstring> names_;
+  std::deque<ScopedVariant> values_;
+};
+#pragma GCC diagnostic pop
+
+// The document host's command group and its script error command.
+const GUID kDocHostCommands = {
+    0xf38bc242, 0xb950, 0x11d1, {0x89, 0x18, 0x00, 0xc0, 0x4f, 0xc2, 0xc8, 0x36}};
+
+TEST(BrowserControlTest, AScriptErrorIsLoggedAndThePageGoesOnWithoutADialog) {
+  auto* control = new ui::BrowserControl();
+  IOleCommandTarget* target = nullptr;
+  ASSERT_EQ(S_OK,
+            control->QueryInterface(IID_IOleCommandTarget, reinterpret_cast<void**>(&target)));
+  PropertyBag event, window, document;
+  event.setText(L"errorMessage", L"'x' is undefined\r\nfake record\x01");
+  event.setText(L"errorUrl", L"res://C:%5Cq.exe/quorscrub.html");
+  event.setNumber(L"errorLine", 12);
+  event.setNumber(L"errorCharacter", 3);
+  event.setNumber(L"errorCode", 0);
+  window.setObject(L"event", &event);
+  document.setObject(L"parentWindow", &window);
+  const std::string details =
+      "''x' is undefined\\r\\nfake record\\x01' at 'res://C:%5Cq.exe/quorscrub.html', line 12, "
+      "character 3, code 0";
+  const struct {
+    const char* name;
+    IUnknown* document;
+    std::string logged;
+  } cases[] = {
+      {"the error event's details", &document, "Script error in the page: " + details},
+      {"no document", nullptr, "Script error in the page: no details"},
+      {"a document without a window", &event, "Script error in the page: no details"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedLogCapture log;
+    VARIANT in;
+    VariantInit(&in);
+    if (c.document != nullptr) {
+      V_VT(&in) = VT_UNKNOWN;
+      V_UNKNOWN(&in) = c.document;
+    }
+    VARIANT out;
+    VariantInit(&out);
+    EXPECT_EQ(S_OK, target->Exec(&kDocHostCommands, 40 /* OLECMDID_SHOWSCRIPTERROR */,
+                                 OLECMDEXECOPT_DODEFAULT, &in, &out));
+    // Go on running the page's scripts.
+    EXPECT_EQ(VT_BOOL, V_VT(&out));
+    EXPECT_EQ(VARIANT_TRUE, V_BOOL(&out));
+    const std::vector<ParsedLogRecord> records = log.records();
+    ASSERT_EQ(1u, records.size());
+    EXPECT_EQ("ERROR", records[0].level);
+    EXPECT_EQ(c.logged, records[0].message);
+  }
+  // Everything else is the browser's.
+  VARIANT out;
+  VariantInit(&out);
+  EXPECT_EQ(OLECMDERR_E_NOTSUPPORTED,
+            target->Exec(&kDocHostCommands, 41, OLECMDEXECOPT_DODEFAULT, nullptr, &out));
+  EXPECT_EQ(OLECMDERR_E_NOTSUPPORTED,
+            target->Exec(nullptr, 40, OLECMDEXECOPT_DODEFAULT, nullptr, &out));
+  EXPECT_EQ(OLECMDERR_E_UNKNOWNGROUP,
+            target->Exec(&IID_IDispatch, 40, OLECMDEXECOPT_DODEFAULT, nullptr, &out));
+  EXPECT_EQ(VT_EMPTY, V_VT(&out));
+  OLECMD command{40, 0};
+  EXPECT_EQ(OLECMDERR_E_UNKNOWNGROUP, target->QueryStatus(&IID_IDispatch, 1, &command, nullptr));
+  target->Release();
+  control->destroy();
+  // Only the bags' own references are left: the window's to the event, the
+  // document's to the window.
+  EXPECT_EQ(2u, event.references);
+  EXPECT_EQ(2u, window.references);
+  EXPECT_EQ(1u, document.references);
 }
 
 TEST(BrowserControlTest, GetHostInfoAsksForADialogLook) {
@@ -505,6 +649,37 @@ TEST_F(HostedControlTest, CreateControlHostsTheBrowserAndDestroyLetsItGo) {
   // Every reference the browser took to the site and its sinks is back.
   EXPECT_EQ(0u, control_->Release());
   control_ = nullptr;
+}
+
+TEST_F(HostedControlTest, TheBrowsersOwnCommandKeysAreKeptFromIt) {
+  const struct {
+    const char* name;
+    UINT message;
+    WPARAM key;
+    bool control;
+    bool consumed;
+  } cases[] = {
+      {"F5", WM_KEYDOWN, VK_F5, false, true},
+      {"Ctrl+R", WM_KEYDOWN, 'R', true, true},
+      {"Ctrl+P", WM_KEYDOWN, 'P', true, true},
+      {"Ctrl+O", WM_KEYDOWN, 'O', true, true},
+      {"Ctrl+N", WM_KEYDOWN, 'N', true, true},
+      {"Ctrl+F", WM_KEYDOWN, 'F', true, true},
+      {"Backspace without a text field", WM_KEYDOWN, VK_BACK, false, true},
+      {"R alone", WM_KEYDOWN, 'R', false, false},
+      {"Tab", WM_KEYDOWN, VK_TAB, false, false},
+  };
+  BYTE keys[256];
+  ASSERT_TRUE(GetKeyboardState(keys));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    keys[VK_CONTROL] = c.control ? 0x80 : 0;
+    ASSERT_TRUE(SetKeyboardState(keys));
+    MSG message{control_->getObjectWnd(), c.message, c.key, 1, 0, {0, 0}};
+    EXPECT_EQ(c.consumed, control_->translateAccelerator(&message));
+  }
+  keys[VK_CONTROL] = 0;
+  SetKeyboardState(keys);
 }
 
 TEST_F(HostedControlTest, NavigationRunsThroughTheEventSink) {

@@ -15,8 +15,8 @@ namespace ui {
 namespace {
 
 // In the order of their DISPIDs.
-constexpr const wchar_t* kMethodNames[] = {L"getLocale", L"notify", L"log", L"setWindowProp",
-                                           L"delay"};
+constexpr const wchar_t* kMethodNames[] = {L"getLocale",     L"notify", L"log",
+                                           L"setWindowProp", L"delay",  L"getTexts"};
 // The log's level names, in the order of their values.
 constexpr const char* kLevelNames[] = {"TRACE", "INFO", "WARNING", "ERROR"};
 
@@ -43,7 +43,35 @@ std::string readMilliseconds(const std::string& text, DWORD& value) {
   return std::string();
 }
 
+// A localisation file's name: letters, digits and "_", then ".wxl".
+bool isTextsFileName(const std::string& name) {
+  const std::string extension = ".wxl";
+  if (name.size() <= extension.size() ||
+      tstrings::toLower(name.substr(name.size() - extension.size())) != extension) {
+    return false;
+  }
+  for (std::size_t i = 0; i + extension.size() < name.size(); ++i) {
+    const char c = name[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+std::string carriedTexts(const std::string& fileName, HMODULE module) {
+  if (!isTextsFileName(fileName)) return std::string();
+  if (module == nullptr) module = GetModuleHandleW(nullptr);
+  const std::wstring name = tstrings::toUtf16(fileName);
+  const HRSRC found = FindResourceW(module, name.c_str(), MAKEINTRESOURCEW(23));  // RT_HTML
+  if (found == nullptr) return std::string();
+  const HGLOBAL loaded = LoadResource(module, found);
+  const void* data = loaded != nullptr ? LockResource(loaded) : nullptr;
+  if (data == nullptr) return std::string();
+  return std::string(static_cast<const char*>(data), SizeofResource(module, found));
+}
 
 HRESULT BrowserExternal::QueryInterface(REFIID iid, void** object) {
   if (object == nullptr) return E_POINTER;
@@ -74,7 +102,7 @@ HRESULT BrowserExternal::GetIDsOfNames(REFIID /*iid*/, LPOLESTR* names, UINT cou
   HRESULT hr = S_OK;
   for (UINT i = 0; i < count; ++i) {
     ids[i] = DISPID_UNKNOWN;
-    for (DISPID id = kGetLocale; open && id <= kDelay && names[i] != nullptr; ++id) {
+    for (DISPID id = kGetLocale; open && id <= kGetTexts && names[i] != nullptr; ++id) {
       if (std::wcscmp(names[i], kMethodNames[id - 1]) == 0) {
         ids[i] = id;
         break;
@@ -90,7 +118,7 @@ HRESULT BrowserExternal::Invoke(DISPID id, REFIID /*iid*/, LCID /*locale*/, WORD
                                 UINT* argumentError) {
   if (!admitted()) return DISP_E_MEMBERNOTFOUND;
   if ((flags & DISPATCH_METHOD) == 0) return E_FAIL;
-  if (id < kGetLocale || id > kDelay) return DISP_E_MEMBERNOTFOUND;
+  if (id < kGetLocale || id > kGetTexts) return DISP_E_MEMBERNOTFOUND;
   if (params != nullptr && params->cNamedArgs != 0) return DISP_E_NONAMEDARGS;
   if (result != nullptr) VariantInit(result);
   try {
@@ -107,7 +135,7 @@ HRESULT BrowserExternal::Invoke(DISPID id, REFIID /*iid*/, LCID /*locale*/, WORD
       arguments[count - 1 - i] = tstrings::toUtf8(value, SysStringLen(value));
     }
     const std::string value = call(static_cast<Method>(id), arguments);
-    if (result != nullptr && id == kGetLocale) {
+    if (result != nullptr && (id == kGetLocale || id == kGetTexts)) {
       const std::wstring wide = tstrings::toUtf16(value);
       V_BSTR(result) = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
       if (V_BSTR(result) == nullptr) VEX_THROW(std::runtime_error, "out of memory");
@@ -161,6 +189,14 @@ std::string BrowserExternal::call(Method method, const std::vector<std::string>&
     case kDelay:
       delay(arguments);
       break;
+    case kGetTexts: {
+      const std::string name = arguments.empty() ? std::string() : arguments.front();
+      std::string texts = carriedTexts(name);
+      if (texts.empty()) {
+        QLOG(Warning) << "No texts carried as '" << name << "'";
+      }
+      return texts;
+    }
   }
   return std::string();
 }

@@ -1,6 +1,7 @@
-// The page's window.external: the five methods through which a page of the
-// program asks for its locale, writes to the log, raises its events and
-// changes its window. Called by the page's script on the UI thread.
+// The page's window.external: the methods through which a page of the
+// program asks for its locale and its texts, writes to the log, raises its
+// events and changes its window. Called by the page's script on the UI
+// thread.
 //
 // Every argument reaches the program as text. The methods never raise a
 // script error for the program's own failures: those are logged and the
@@ -18,6 +19,13 @@
 namespace ui {
 
 class WindowHandler;
+
+// The text of a localisation file the program carries ("quorscrub_de.wxl":
+// an RT_HTML resource of `module`, null for the program, by its name in any
+// case); empty when the name is no such file's or the module has none.
+// Handed to the page whole, so that the page reads its texts without a
+// load that would need the UI thread to dispatch messages while it waits.
+std::string carriedTexts(const std::string& fileName, HMODULE module = nullptr);
 
 // What window.external needs of the browser that hosts it.
 class ExternalHost {
@@ -42,7 +50,7 @@ class ExternalHost {
 class BrowserExternal final : public IDispatch {
  public:
   // The methods' DISPIDs, in the order of their names.
-  enum Method : DISPID { kGetLocale = 1, kNotify, kLog, kSetWindowProp, kDelay };
+  enum Method : DISPID { kGetLocale = 1, kNotify, kLog, kSetWindowProp, kDelay, kGetTexts };
 
   explicit BrowserExternal(ExternalHost& host) : host_(host) {}
   BrowserExternal(const BrowserExternal&) = delete;

@@ -12,6 +12,7 @@
 #include "html/window_handler.h"
 #include "platform/com_utils.h"
 #include "platform/tstrings_win.h"
+#include "support/launcher_module.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -241,7 +242,7 @@ TEST_F(BrowserExternalTest, CallsOutsideTheMethodTableAreRefused) {
             invoke(ui::BrowserExternal::kNotify, event, nullptr, nullptr, DISPATCH_PROPERTYGET));
   EXPECT_EQ(E_FAIL,
             invoke(ui::BrowserExternal::kNotify, event, nullptr, nullptr, DISPATCH_PROPERTYPUT));
-  const DISPID outside[] = {0, 6, -1, DISPID_UNKNOWN, 1000};
+  const DISPID outside[] = {0, 7, -1, DISPID_UNKNOWN, 1000};
   for (DISPID id : outside) {
     SCOPED_TRACE(id);
     EXPECT_EQ(DISP_E_MEMBERNOTFOUND, invoke(id, event));
@@ -267,7 +268,7 @@ TEST_F(BrowserExternalTest, NamesAreResolvedOneByOneAndExactly) {
     HRESULT hr;
   } cases[] = {
       {{L"getLocale"}, {1}, S_OK},
-      {{L"notify", L"log", L"setWindowProp", L"delay"}, {2, 3, 4, 5}, S_OK},
+      {{L"notify", L"log", L"setWindowProp", L"delay", L"getTexts"}, {2, 3, 4, 5, 6}, S_OK},
       {{L"notify", L"GetLocale", L"delay"}, {2, DISPID_UNKNOWN, 5}, DISP_E_UNKNOWNNAME},
       {{L"toString", L"log "}, {DISPID_UNKNOWN, DISPID_UNKNOWN}, DISP_E_UNKNOWNNAME},
   };
@@ -275,6 +276,36 @@ TEST_F(BrowserExternalTest, NamesAreResolvedOneByOneAndExactly) {
     std::vector<DISPID> ids;
     EXPECT_EQ(c.hr, idsOf(c.names, ids));
     EXPECT_EQ(c.ids, ids);
+  }
+}
+
+TEST_F(BrowserExternalTest, GetTextsAnswersAsTextAndNothingForWhatIsNotCarried) {
+  host_.handlerToUse = &handler_;
+  // This program carries no page texts.
+  for (const wchar_t* name : {L"quorscrub_de.wxl", L"host.js", L""}) {
+    SCOPED_TRACE(tstrings::toUtf8(name));
+    test_support::ScopedLogCapture log;
+    ScopedVariant result;
+    EXPECT_EQ(S_OK, invoke(ui::BrowserExternal::kGetTexts, {Arg::text(name)}, result.put()));
+    EXPECT_EQ("", textOf(result.get()));
+    ASSERT_EQ(1u, log.records().size());
+    EXPECT_EQ("No texts carried as '" + tstrings::toUtf8(name) + "'", log.records()[0].message);
+  }
+}
+
+class CarriedTextsTest : public test_support::LauncherModuleTest {};
+
+TEST_F(CarriedTextsTest, OnlyTheLocalisationFilesOfThePagesAreHandedOut) {
+  const std::string texts = ui::carriedTexts("quorscrub_progress_ja.wxl", module_);
+  EXPECT_EQ(0u, texts.find("<?xml version=\"1.0\" encoding=\"utf-8\"?>")) << texts;
+  EXPECT_NE(std::string::npos, texts.find("Culture=\"ja-jp\""));
+  // UTF-8 as the file has it.
+  EXPECT_NE(std::string::npos, texts.find("\xE3\x82\xA2\xE3\x83\xB3"));  // "アン"
+  EXPECT_EQ(texts, ui::carriedTexts("QUORSCRUB_PROGRESS_JA.WXL", module_));
+  for (const char* name :
+       {"quorscrub.html", "host.js", "common.css", "..\\quorscrub_de.wxl", "quorscrub_de.wxl/",
+        "23/quorscrub_de.wxl", "quorscrub_xx.wxl", ".wxl", ""}) {
+    EXPECT_EQ("", ui::carriedTexts(name, module_)) << name;
   }
 }
 

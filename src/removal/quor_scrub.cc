@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <msi.h>
+
 #include "core/base/log.h"
 #include "core/base/tstrings.h"
 #include "core/removal/product_code.h"
@@ -9,6 +11,7 @@
 #include "installer/shared/installed_products.h"
 #include "installer/shared/msiexec.h"
 #include "installer/shared/service_settings.h"
+#include "platform/dll.h"
 #include "platform/executor.h"
 #include "platform/file_utils.h"
 #include "platform/reg_key.h"
@@ -29,6 +32,26 @@ void noteNotStarted() {
   // A failure is logged by the writing.
   (void)FileUtils::writeFile(folder + "\\QuorScrub.log", "Cannot execute msiexec.exe", true);
 }
+
+// Whether the system knows the product as installed: the installer's own
+// answer, or its uninstall registration in either view.
+bool isProductInstalled(const std::string& productCode) {
+  if (HKLM64.exists(kUninstallKey + productCode) || HKLM32.exists(kUninstallKey + productCode)) {
+    return true;
+  }
+  try {
+    using QueryProductStateWFn = INSTALLSTATE WINAPI(LPCWSTR);
+    static const Dll msi = Dll::fromSystemFolder("msi.dll");
+    static const DllFunction<QueryProductStateWFn> queryProductState(msi, "MsiQueryProductStateW");
+    return queryProductState()(tstrings::toUtf16(productCode).c_str()) == INSTALLSTATE_DEFAULT;
+  } catch (...) {
+    LOG_CURRENT_EXCEPTION();
+    return false;
+  }
+}
+
+// The installer's answer for a product it does not know.
+constexpr int kUnknownProduct = ERROR_UNKNOWN_PRODUCT;
 
 }  // namespace
 
@@ -74,13 +97,21 @@ bool QuorScrub::uninstallQPKVersion(const std::string& version, bool is64, int& 
     const QuorVersion ffFrom("1.6.0_10");
     success = uninstallProductCode(QCleaner::getProductGUID(version, bitness, false), exitCode);
     if (!success && !(first <= parsed && parsed < ffFrom)) {
+      // The version's first real answer is what the report carries: a later
+      // code's "unknown product" says nothing about it.
+      int answer = exitCode;
       const std::string base = toString(parsed.truncatedTo(3));
-      // Not after a time-out: that uninstall may still run.
+      // Not after a time-out: that uninstall may still run. Only codes the
+      // system has installed are handed to msiexec.
       for (int n = parsed[QuorVersionDetails::kUpdate];
            n >= 0 && !success && exitCode != ERROR_TIMEOUT; --n) {
-        const std::string text = base + "_" + std::to_string(n);
-        success = uninstallProductCode(QCleaner::getProductGUID(text, bitness, true), exitCode);
+        const std::string code =
+            QCleaner::getProductGUID(base + "_" + std::to_string(n), bitness, true);
+        if (!isProductInstalled(code)) continue;
+        success = uninstallProductCode(code, exitCode);
+        if (success || answer == kUnknownProduct) answer = exitCode;
       }
+      exitCode = answer;
     }
   }
   if (success) {

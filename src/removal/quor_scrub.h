@@ -9,9 +9,12 @@ class QuorScrub {
  public:
   // Uninstalls the runtime of `version` (major.minor.micro_update, no build)
   // in the 64-bit (`is64`) or 32-bit view: by its plain product code, then,
-  // from 1.6.0_10 on, by the product codes of its updates from its own down
-  // to 0. A version whose runtime key is missing fails with exit code 0 and
-  // runs nothing. `exitCode` is the last command's (0 when none ran).
+  // from 1.6.0_10 on, by those product codes of its updates from its own
+  // down to 0 that the system knows as installed (the installer's product
+  // state, or an uninstall registration). A version whose runtime key is
+  // missing fails with exit code 0 and runs nothing. `exitCode` is the
+  // successful command's, else the first that failed for another reason than
+  // an unknown product (1605), else the last one's.
   static bool uninstallQPKVersion(const std::string& version, bool is64, int& exitCode);
 };
 

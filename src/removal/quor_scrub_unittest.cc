@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "core/removal/product_code.h"
+#include "installer/shared/installed_products.h"
 #include "installer/shared/service_settings.h"
 #include "platform/reg_key.h"
 #include "platform/sys_info.h"
@@ -95,6 +97,67 @@ TEST_F(QuorScrubTest, AnUninstallThatNeverEndsIsNoLongerWaitedFor) {
   TerminateProcess(process, 0);
   WaitForSingleObject(process, 10000);
   CloseHandle(process);
+}
+
+TEST_F(QuorScrubTest, TheUpdatesCodesAreTriedOnlyWhenInstalled) {
+  HKLM.open("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer", RegKey::Write)
+      .setString("InstallerLocation", dir_.path() + "\\");
+  const std::string version = "1.7.0_80";
+  HKLM32.open(std::string(kRuntimesKeyPath) + "\\" + version, RegKey::Write)
+      .setString("JavaHome", "C:\\Quor");
+  const std::string plain = QCleaner::getProductGUID(version, 32, false);
+  const auto ff = [](int update) {
+    return QCleaner::getProductGUID("1.7.0_" + std::to_string(update), 32, true);
+  };
+  const auto run = [](const std::string& code) { return "REBOOT=Suppress /x " + code + " /qn"; };
+  const struct {
+    const char* name;
+    std::vector<std::string> registered;  // besides the runtime key
+    const char* answers;                  // msiexec's, start by start
+    bool success;
+    int exitCode;
+    std::vector<std::string> runs;
+  } cases[] = {
+      {"a refusing version is asked once", {plain}, "1603", false, 1603, {run(plain)}},
+      {"nothing known: the plain code's answer", {}, "1605", false, 1605, {run(plain)}},
+      {"an installed update's code is tried",
+       {ff(78)},
+       "1605 0",
+       true,
+       0,
+       {run(plain), run(ff(78))}},
+      {"the first real failure is reported",
+       {plain, ff(80), ff(3)},
+       "1603 1605 1605",
+       false,
+       1603,
+       {run(plain), run(ff(80)), run(ff(3))}},
+      {"a real failure after an unknown product",
+       {ff(12)},
+       "1605 1603",
+       false,
+       1603,
+       {run(plain), run(ff(12))}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteFileW(tstrings::toUtf16(msiexec_ + ".starts").c_str());
+    test_support::writeFile(msiexec_ + ".exitcode", c.answers);
+    for (const std::string& code : c.registered) {
+      // The 32-bit runtime's registration lives in the 32-bit view.
+      HKLM32.open(std::string(kUninstall) + code, RegKey::Write).setString("DisplayName", "Quor");
+    }
+    int exitCode = 7;
+    EXPECT_EQ(c.success, QuorScrub::uninstallQPKVersion(version, false, exitCode));
+    EXPECT_EQ(c.exitCode, exitCode);
+    EXPECT_EQ(c.runs, test_support::recordedArguments(msiexec_));
+    for (const std::string& code : c.registered) {
+      try {
+        HKLM32.open(kUninstall, RegKey::Modify).deleteSubkey(code);
+      } catch (const RegError&) {
+      }
+    }
+  }
 }
 
 TEST_F(QuorScrubTest, AVersionWithoutItsRuntimeKeyFailsWithoutRunningAnything) {

@@ -58,7 +58,7 @@ QuorScrubProgressDialog::QuorScrubProgressDialog(const ui::DialogContext& contex
     : Dialog("quorscrub_progress.html", context) {}
 
 void QuorScrubProgressDialog::onLoadComplete() {
-  window().execJScript(tstrings::format("showProgressView(%d)", complete ? 0 : 1));
+  window().execJScript(tstrings::format("showProgressView(%d)", !complete ? 1 : failed ? 2 : 0));
   Dialog::onLoadComplete();
 }
 

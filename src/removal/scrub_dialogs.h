@@ -39,7 +39,9 @@ class QuorScrubVersionsDialog : public ui::Dialog {
 };
 
 // The progress of the removal, then its completion: next (2), the list
-// link (4).
+// link (4). The page shows its progress view (showProgressView(1)), the
+// completion after every chosen version went (0), or after one or more
+// could not be uninstalled (2).
 class QuorScrubProgressDialog : public ui::Dialog {
  public:
   explicit QuorScrubProgressDialog(const ui::DialogContext& context);
@@ -47,6 +49,8 @@ class QuorScrubProgressDialog : public ui::Dialog {
   void onEvent(const std::string& name, const std::vector<std::string>& params) override;
   void setStatus(const InstalledVersion& version, int number, int total);
   bool complete = false;
+  // With `complete`: an uninstall failed.
+  bool failed = false;
 };
 
 // The versions removed and those remaining.

@@ -30,6 +30,7 @@ void removeSelected(SelectionList& working, QuorScrubPingData& data, ScrubMachin
   QuorScrubProgressDialog progress(ui::dialogContext());
   progress.show();
   int n = 0;
+  bool failed = false;
   for (SelectionEntry& e : working) {
     if (!e.selected) continue;
     progress.setStatus(e.version, ++n, total);
@@ -39,12 +40,14 @@ void removeSelected(SelectionList& working, QuorScrubPingData& data, ScrubMachin
       QLOG(Info) << "Out-of-date Quor uninstall success: " << text;
     } else {
       e.selected = false;
+      failed = true;
       QLOG(Error) << "Out-of-date Quor uninstall error: " << text;
     }
     data.addUninstalledVersion(e.version, exitCode);
   }
   progress.hide();
   progress.complete = true;
+  progress.failed = failed;
   if (progress.showModal() != ui::Dialog::kList) return;
   std::vector<InstalledVersion> removed, remaining;
   for (const SelectionEntry& e : working) {
@@ -102,8 +105,16 @@ void runSequence(QuorScrubPingData& data, ScrubMachine& machine) {
   try {
     const std::vector<InstalledVersion> inventory = machine.inventory();
     data = QuorScrubPingData(inventory, machine.ownProduct());
-    const std::vector<InstalledVersion> outOfDate =
-        machine.outOfDate(build_constants::kProductVersion);
+    std::vector<InstalledVersion> outOfDate;
+    try {
+      outOfDate = machine.outOfDate(build_constants::kProductVersion);
+    } catch (...) {
+      // Without the latest versions nothing can be told out of date, nor up
+      // to date: the report says so instead of calling everything secure.
+      LOG_CURRENT_EXCEPTION_AS("qscrub::runSequence");
+      data.setIsUnclassified();
+      return;
+    }
     QLOG(Info) << "Out-of-date Quor versions detected: " << outOfDate.size();
     if (outOfDate.empty()) return;
     if (machine.deploymentRuleSetPresent()) {

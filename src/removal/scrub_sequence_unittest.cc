@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 #include <thread>
@@ -143,13 +144,45 @@ TEST_F(ScrubSequenceTest, TheRemovalShowsItsProgressAndItsLists) {
   EXPECT_EQ(
       (std::vector<std::string>{
           "showProgressView(1)", "setStatus('Quor Classic Runtime v8.2.0_51 (64-bit)','1','2')",
-          "setStatus('Quor Classic Runtime v9.1.0_07 (64-bit)','2','2')", "showProgressView(0)"}),
+          "setStatus('Quor Classic Runtime v9.1.0_07 (64-bit)','2','2')", "showProgressView(2)"}),
       scriptsOf("quorscrub_progress.html"));
   const std::vector<std::string> lists = scriptsOf("quorscrub_complete.html");
   ASSERT_EQ(3u, lists.size());
   EXPECT_EQ(0u, lists[0].find("addListItem('uninstalledList', "));
   EXPECT_EQ(0u, lists[1].find("addListItem('remainingList', "));
   EXPECT_EQ(0u, lists[2].find("addListItem('remainingList', "));
+}
+
+TEST_F(ScrubSequenceTest, TheCompletionSaysWhetherAnUninstallFailed) {
+  const struct {
+    std::map<std::string, int> answers;
+    const char* completion;
+  } cases[] = {
+      {{}, "showProgressView(0)"},
+      {{{"9.1.0_07", 3010}}, "showProgressView(0)"},
+      {{{"8.2.0_51", 1603}}, "showProgressView(2)"},
+      {{{"8.2.0_51", 1605}, {"9.1.0_07", 1603}}, "showProgressView(2)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.completion);
+    FakeMachine machine;
+    machine.answers = c.answers;
+    const std::vector<std::string> before = scriptsOf("quorscrub_progress.html");
+    QuorScrubPingData data;
+    {
+      PageScript user(std::vector<PageStep>{{"/quorscrub.html", "next", {}},
+                                            {"/quorscrub_progress.html", "", {}},
+                                            {"/quorscrub_progress.html", "next", {}}});
+      runSequence(data, machine);
+      EXPECT_EQ(std::vector<std::string>{}, user.finish());
+    }
+    // The fakes of this case's pages come last.
+    const std::vector<std::string> progress = scriptsOf("quorscrub_progress.html");
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(c.completion, progress.back());
+    EXPECT_EQ(1, std::count(progress.begin(), progress.end(), std::string(c.completion)) -
+                     std::count(before.begin(), before.end(), std::string(c.completion)));
+  }
 }
 
 TEST_F(ScrubSequenceTest, AManagedMachineOnlySeesItsPage) {
@@ -170,6 +203,10 @@ TEST_F(ScrubSequenceTest, AFailureEndsTheStepWithWhatWasRecorded) {
   EXPECT_EQ(0u, FakeBrowserControl::count());
   EXPECT_EQ(3u, data_.available().size());
   EXPECT_NE(std::string::npos, log.text().find("no document"));
+  // Without the document nothing is called secure.
+  EXPECT_TRUE(data_.isUnclassified());
+  EXPECT_TRUE(data_.calculateSecureVersions().size() == 3u);
+  EXPECT_EQ("uninstaller~ua102~XX", data_.createUninstallPing());
 }
 
 }  // namespace

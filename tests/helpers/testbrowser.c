@@ -11,7 +11,9 @@
  * Built with RECORD_ONLY (recordargs.exe) it stands in for any program a
  * test wants to see started, such as msiexec.exe: it records its start and
  * ends at once with the number in "<its own path>.exitcode" (0 without
- * one); with "hang" there, it never ends (a program that hangs). */
+ * one); with "hang" there, it never ends (a program that hangs). Several
+ * numbers there are the answers of its starts in turn, the last one
+ * answering every later start. */
 #include <windows.h>
 
 #include <stdio.h>
@@ -92,6 +94,18 @@ static int exitCodeToGive(void) {
       for (;;) Sleep(INFINITE);
     }
   }
+  /* This start's number: one line per start so far, this one's included. */
+  int starts = 0;
+  path[length] = 0;
+  wcscat(path, L".starts");
+  FILE* recorded = _wfopen(path, L"rb");
+  if (recorded != NULL) {
+    int c;
+    while ((c = fgetc(recorded)) != EOF) starts += c == '\n';
+    fclose(recorded);
+  }
+  int next = 0;
+  for (int n = 1; n < starts && fscanf(file, "%d", &next) == 1; ++n) code = next;
   fclose(file);
   return code;
 }

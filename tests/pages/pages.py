@@ -6,7 +6,9 @@ Chromium with a stand-in for window.external.
 The stand-in records every call the way the launcher receives it (each
 argument as text: numbers in decimal, booleans "True"/"False"; null and
 undefined, which the launcher cannot convert, as None), answers getLocale
-with the locale a test asks for and blocks in delay for the time given.
+with the locale a test asks for, getTexts with the text of the file the
+server has under that name ("" when none), as the launcher reads its
+resources, and blocks in delay for the time given.
 
 Chromium, chromedriver and Debian's python3-selenium are needed
 (tools/setup installs them); run with /usr/bin/python3.
@@ -83,8 +85,8 @@ PAGES = {
         "links": {"moreInfo": OLDER_VERSIONS_URL},
     },
     "quorscrub_progress": {
-        "ids": ["title", "statusLbl", "uninstallStatusFormat", "completeStatus", "viewListLink",
-                "nextBtn"],
+        "ids": ["title", "statusLbl", "uninstallStatusFormat", "completeStatus", "failedStatus",
+                "viewListLink", "nextBtn"],
         "buttons": ["nextBtn"],
         "links": {"viewListLink": "viewListLink"},
     },
@@ -218,6 +220,15 @@ STUB = r"""
     notify: recorder("notify"),
     log: recorder("log"),
     setWindowProp: recorder("setWindowProp"),
+    getTexts: (function (record) {
+      return function (name) {
+        record.apply(null, arguments);
+        var request = new XMLHttpRequest();
+        request.open("GET", String(name), false);
+        request.send(null);
+        return request.status == 200 ? request.responseText : "";
+      };
+    })(recorder("getTexts")),
     delay: (function (record) {
       // Blocks as the launcher's does.
       return function (milliseconds) {

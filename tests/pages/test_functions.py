@@ -7,7 +7,7 @@ from pages import LOCALES, SAMPLE_VERSIONS, BrowserTestCase, wxl_texts
 
 ADD_VERSION = "addListItem('%d','%s');"     # versions page: index, display name
 UPDATE_VERSIONS = "updateListItems('%s');"  # versions page: selection
-SHOW_VIEW = "showProgressView(%d)"          # progress page: 1 progress, 0 complete
+SHOW_VIEW = "showProgressView(%d)"          # progress page: 1 progress, 0 complete, 2 failed
 SET_STATUS = "setStatus('%s','%d','%d')"    # progress page: name, number, total
 ADD_TO_LIST = "addListItem('%s', '%s');"    # complete page: list id, display name
 ADD_NAME = "addListItem('%s');"             # managed-machine page: display name
@@ -68,15 +68,18 @@ class PageFunctionsTest(BrowserTestCase):
 
     def test_progress_page_shows_one_view_at_a_time(self):
         progress = ["progressImage", "statusLbl", "statusText"]
-        complete = ["completeStatus", "viewListLink", "nextBtn"]
+        complete = ["viewListLink", "nextBtn"]
         self.browser.open("quorscrub_progress", "en")
-        for view in (1, 0, 1):
+        for view in (1, 0, 1, 2, 0, 2, 1):
             with self.subTest(view=view):
                 self.browser.evaluate(SHOW_VIEW % view)
                 self.assertEqual({e: view == 1 for e in progress},
                                  {e: self.visible(e) for e in progress})
-                self.assertEqual({e: view == 0 for e in complete},
+                self.assertEqual({e: view != 1 for e in complete},
                                  {e: self.visible(e) for e in complete})
+                # A failure has its own text: never the one that says all went.
+                self.assertEqual({"completeStatus": view == 0, "failedStatus": view == 2},
+                                 {e: self.visible(e) for e in ("completeStatus", "failedStatus")})
                 self.assertFalse(self.visible("uninstallStatusFormat"))
 
     def test_progress_page_fills_the_status_line_from_its_format(self):

@@ -1,12 +1,14 @@
 """How a page takes its texts: the link notation and access keys, files that
-are missing, broken or hold other ids, and the loading through the system's
-XML parser that the launcher's browser control uses."""
+are missing, broken or hold other ids, the texts the launcher hands over
+whole and parses with the system's XML parser, the loading through that
+parser where the host hands over nothing, and the language each page
+declares with its face."""
 
 import json
 import time
 import unittest
 
-from pages import PAGES, BrowserTestCase, wxl_texts
+from pages import LOCALES, PAGES, BrowserTestCase, wxl_texts
 
 NAMESPACE = 'xmlns="http://schemas.microsoft.com/wix/2006/localization"'
 
@@ -31,7 +33,17 @@ PARSER = r"""
     var self = this;
     var doc = null;
     var waitedBefore = 0;
+    var fromText = false;
     this.async = false;
+    this.loadXML = function (text) {
+      window.__parserLoadXML = {async: self.async};
+      fromText = true;
+      doc = new DOMParser().parseFromString(text, "application/xml");
+      if (doc.getElementsByTagName("parsererror").length) {
+        self.parseError = {errorCode: -1072896659, reason: "Invalid at the top level of the document.\r\n"};
+      }
+      return true;
+    };
     this.parseError = {errorCode: 0, reason: ""};
     this.load = function (url) {
       window.__parserLoads = {url: url, async: self.async};
@@ -50,12 +62,23 @@ PARSER = r"""
       return true;
     };
     Object.defineProperty(this, "readyState", {get: function () {
+      if (fromText) return 4;
       return readyAfter >= 0 && delays() - waitedBefore >= readyAfter ? 4 : 1;
     }});
     this.getElementsByTagName = function (name) { return doc.getElementsByTagName(name); };
   };
 })(__READY_AFTER__);
 """
+
+
+# A host that hands over no texts (the loading through the parser's own
+# load is what is left).
+NO_TEXTS = "delete window.external.getTexts;"
+
+# The face each language's pages are drawn in first; "Segoe UI" for the
+# others.
+FIRST_FACES = {"ja": "Meiryo UI", "ko": "Malgun Gothic", "zh_CN": "Microsoft YaHei",
+               "zh_TW": "Microsoft JhengHei"}
 
 
 def wxl(strings):
@@ -151,7 +174,7 @@ class LocalisationTest(BrowserTestCase):
         for waits in (0, 1, 4):
             with self.subTest(waits=waits):
                 self.browser.open("quorscrub_drs", "de",
-                                  before=PARSER.replace("__READY_AFTER__", json.dumps(waits)))
+                                  before=NO_TEXTS + PARSER.replace("__READY_AFTER__", json.dumps(waits)))
                 self.assertEqual(["Msxml2.DOMDocument"],
                                  self.browser.run("return window.__parserCreated;"))
                 self.assertEqual({"url": self.server.base + "quorscrub_drs_de.wxl", "async": True},
@@ -163,16 +186,63 @@ class LocalisationTest(BrowserTestCase):
 
     def test_a_parse_error_of_the_system_parser_is_logged(self):
         self.server.extra["QUORSCRUB_DRS_XT.WXL"] = b"<WixLocalization"
-        self.browser.open("quorscrub_drs", "xt", before=PARSER.replace("__READY_AFTER__", "0"))
+        for texts in ("", NO_TEXTS):
+            with self.subTest(handed_over=not texts):
+                self.browser.open("quorscrub_drs", "xt",
+                                  before=texts + PARSER.replace("__READY_AFTER__", "0"))
+                self.assertEqual("block", self.root_display())
+                self.assertEqual(
+                    [["ERROR", "ERROR: %squorscrub_drs_xt.wxl: xml loading/parsing error - "
+                      "Invalid at the top level of the document.\r\n" % self.server.base]],
+                    self.logged("WARNING", "ERROR"))
+
+    def test_the_launchers_texts_are_parsed_at_once(self):
+        """The texts come whole from the host and go to the system's parser
+        as text: no load, no waiting in host.delay, even with a parser whose
+        own loads never complete."""
+        for locale in LOCALES:
+            with self.subTest(locale=locale):
+                self.browser.open("quorscrub_drs", locale,
+                                  before=PARSER.replace("__READY_AFTER__", "-1"))
+                self.assertEqual([["quorscrub_drs_%s.wxl" % locale]],
+                                 self.browser.calls("getTexts"))
+                self.assertEqual({"async": False},
+                                 self.browser.run("return window.__parserLoadXML;"))
+                self.assertIsNone(self.browser.run("return window.__parserLoads || null;"))
+                self.assertEqual([], self.browser.calls("delay"))
+                texts = dict(wxl_texts("quorscrub_drs", locale))
+                self.assertEqual(texts["headerText"], self.html("headerText"))
+                self.assertEqual([], self.logged("WARNING", "ERROR"))
+
+    def test_texts_the_launcher_does_not_carry_are_logged(self):
+        self.browser.open("quorscrub", "xx", before=PARSER.replace("__READY_AFTER__", "0"))
         self.assertEqual("block", self.root_display())
         self.assertEqual(
-            [["ERROR", "ERROR: %squorscrub_drs_xt.wxl: xml loading/parsing error - "
-              "Invalid at the top level of the document.\r\n" % self.server.base]],
+            [["ERROR", "ERROR: %squorscrub_xx.wxl: xml loading/parsing error - "
+              "not carried by the program" % self.server.base]],
             self.logged("WARNING", "ERROR"))
+        self.assertIsNone(self.browser.run("return window.__parserLoadXML || null;"))
+
+    def test_each_page_declares_its_language_and_is_drawn_in_its_face(self):
+        for page in PAGES:
+            for locale in LOCALES:
+                with self.subTest(page=page, locale=locale):
+                    self.browser.open(page, locale)
+                    self.assertEqual(locale.replace("_", "-"), self.browser.run(
+                        "return document.documentElement.lang;"))
+                    faces = self.browser.run(
+                        "return getComputedStyle(document.body).fontFamily;")
+                    first = faces.split(",")[0].strip().strip('"\'')
+                    self.assertEqual(FIRST_FACES.get(locale, "Segoe UI"), first, faces)
+                    # Text and buttons alike.
+                    for button in PAGES[page]["buttons"]:
+                        self.assertEqual(faces, self.browser.run(
+                            "return getComputedStyle(document.getElementById(arguments[0]))"
+                            ".fontFamily;", button))
 
     def test_a_file_that_never_loads_is_given_up(self):
         started = time.monotonic()
-        self.browser.open("quorscrub_drs", "en", before=PARSER.replace("__READY_AFTER__", "-1"))
+        self.browser.open("quorscrub_drs", "en", before=NO_TEXTS + PARSER.replace("__READY_AFTER__", "-1"))
         waited = time.monotonic() - started
         self.assertEqual("block", self.root_display())
         errors = self.logged("ERROR")

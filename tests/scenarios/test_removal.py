@@ -37,6 +37,9 @@ OLD_1_6 = ("oldruntime-1.6.0_07-x86-refuses.msi", "1.6.0_07", 32,
            "{3292E6B1-7A05-22C8-B39F-51C7E2160070}", r"C:\Program Files (x86)\Quor 1.6.0_07")
 OLD_1_7 = ("oldruntime-1.7.0_80-x86.msi", "1.7.0_80", 32,
            "{7E3B91C5-62AD-4F08-9B1E-3A83217080F0}", r"C:\Program Files (x86)\Quor 1.7.0_80")
+# The same runtime refusing to go: a version whose updates' product codes
+# would be tried after its own.
+OLD_1_7_REFUSES = ("oldruntime-1.7.0_80-x86-refuses.msi",) + OLD_1_7[1:]
 OLD_1_8 = ("oldruntime-1.8.0_191-x64.msi", "1.8.0_191", 64,
            "{7E3B91C5-62AD-4F08-9B1E-3A64180191F0}", r"C:\Program Files\Quor 1.8.0_191")
 # An older update of this build's family.
@@ -63,15 +66,16 @@ class RemovalTest(ScenarioTest):
         self.assertEqual(1, len(set(parts)), (version, parts))
         return parts[0]
 
-    def install_with_pages(self, steps):
-        """An interactive installation whose removal pages the steps play;
-        returns the ping's fields and the pages' journal."""
+    def install_with_pages(self, steps, document=None):
+        """An interactive installation whose removal pages the steps play,
+        the latest-version document answered by DOCUMENT (by default the
+        harness's); returns the ping's fields and the pages' journal."""
         with open(self.prefix.host_path(SCRIPT), "w") as f:
             f.write("\n".join(steps) + "\n")
         self.prefix.env["QUOR_PAGE_SCRIPT"] = SCRIPT
         with MakerServices() as services:
             services.configure(self.prefix)
-            services.answers[DOCUMENT_PATH] = Answer(200, LATEST_VERSIONS)
+            services.answers[DOCUMENT_PATH] = document or Answer(200, LATEST_VERSIONS)
             self.prefix.reg_add(SERVICES_KEY, "LatestVersionURL", services.url(DOCUMENT_PATH),
                                 view=32)
             launcher = self.prefix.copy_launcher(source=SCRIPTED)
@@ -160,6 +164,52 @@ class RemovalTest(ScenarioTest):
                          [s.split("'")[1] for s in complete], complete)
         self.assertEqual("addListItem('remainingList', 'Quor(TM) 6 Update 7');", complete[1])
         self.assertLogMessage("Out-of-date Quor uninstall error: 1.6.0_07")
+
+    def uninstall_commands(self):
+        """The msiexec command lines the launcher ran to remove old runtimes."""
+        return [r.message for r in self.prefix.log_records()
+                if r.message.startswith("Executor.exec(): ") and " /x " in r.message]
+
+    def test_a_refusing_runtime_is_asked_once_and_its_own_failure_reported(self):
+        """Three old runtimes, two chosen, one of those refusing: its updates'
+        product codes, which the system does not know, are not handed to
+        msiexec; the report carries the refusal's code and the completion
+        text is the one for a failure."""
+        self.install_old(OLD_1_7_REFUSES, OLD_1_8, OLD_UPDATE)
+        fields, journal = self.install_with_pages([
+            "/quorscrub.html next",
+            "/quorscrub_progress.html",
+            "/quorscrub_progress.html a viewListLink",
+            "/quorscrub_complete.html next",
+        ])
+        self.assertTrue(self.installed(*OLD_1_7_REFUSES[1:]))
+        self.assertTrue(self.installed(*OLD_1_8[1:]))
+        self.assertFalse(self.installed(*OLD_UPDATE[1:]))
+        self.assertEqual("unqpk~-20~1.8.0_191:64;unqpk~1603~1.7.0_80:32;unqpk~0~%s:64;"
+                         "uninstaller~ua500~XX" % OLDER_UPDATE_VERSION, fields["list1"])
+        commands = self.uninstall_commands()
+        self.assertEqual(2, len(commands), commands)
+        self.assertIn(" /x %s " % OLD_1_7_REFUSES[3], commands[0])
+        self.assertIn(" /x %s " % OLD_UPDATE[3], commands[1])
+        progress = self.scripts(journal, "quorscrub_progress.html")
+        self.assertEqual(["showProgressView(1)", "showProgressView(2)"],
+                         [s for s in progress if s.startswith("showProgressView")], progress)
+        complete = self.scripts(journal, "quorscrub_complete.html")
+        self.assertEqual(["addListItem('uninstalledList', '%s');" % NAME_OLDER_UPDATE,
+                          "addListItem('remainingList', '%s');" % NAME_1_7,
+                          "addListItem('remainingList', '%s');" % NAME_1_8], complete)
+
+    def test_without_the_latest_versions_nothing_is_called_secure(self):
+        """The latest-version document cannot be had: no page, nothing
+        removed, and the report classifies none of the installed runtimes."""
+        self.install_old(OLD_1_7, OLD_1_8)
+        fields, journal = self.install_with_pages([], document=Answer(404, b"gone"))
+        self.assertEqual([], self.pages(journal))
+        self.assertTrue(self.installed(*OLD_1_7[1:]))
+        self.assertTrue(self.installed(*OLD_1_8[1:]))
+        self.assertEqual("uninstaller~ua102~XX", fields["list1"])
+        self.assertEqual([], self.uninstall_commands())
+        self.assertLogMessage("QuorScrubPingData: Setting isUnclassified to: 1")
 
     def test_an_uninstall_that_never_ends_is_no_longer_waited_for(self):
         """msiexec, a stand-in that never ends: each version counts as not

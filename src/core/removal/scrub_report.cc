@@ -53,6 +53,11 @@ void QuorScrubPingData::setIsIgnoredByUser() {
   QLOG(Info) << "QuorScrubPingData: Setting isIgnoredByUser to: 1";
 }
 
+void QuorScrubPingData::setIsUnclassified() {
+  isUnclassified_ = true;
+  QLOG(Info) << "QuorScrubPingData: Setting isUnclassified to: 1";
+}
+
 std::vector<InstalledVersion> QuorScrubPingData::calculateSecureVersions() const {
   std::vector<InstalledVersion> secure;
   for (const InstalledVersion& v : available_) {
@@ -70,6 +75,12 @@ std::string QuorScrubPingData::createUninstallPing() const {
   if (available_.empty()) return std::string();
   if (isDRS_) {
     QLOG(Info) << "DRS file is found on machine";
+    return status("ua102");
+  }
+  if (isUnclassified_) {
+    // Nothing was offered, as on a managed machine; what is installed cannot
+    // be called secure without the latest versions to compare with.
+    QLOG(Info) << "The installed versions could not be classified";
     return status("ua102");
   }
   const std::vector<InstalledVersion> secure = calculateSecureVersions();

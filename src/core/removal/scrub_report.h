@@ -6,7 +6,8 @@
 // with code -22 for a secure version (installed, not out of date), -20 for
 // one kept by the user's choice, else the exit code of its uninstall; and
 // status ua100 (no uninstall failed), ua500 (one did; 3010 counts), ua101
-// (the user declined) or ua102 (a managed machine: nothing offered).
+// (the user declined) or ua102 (nothing offered: a managed machine, or
+// installed versions that could not be told out of date or not).
 #pragma once
 
 #include <string>
@@ -27,6 +28,9 @@ class QuorScrubPingData {
   void addUninstalledVersion(const InstalledVersion& version, int exitCode);
   void setIsDRS();
   void setIsIgnoredByUser();
+  // The installed versions could not be classified (the latest-version
+  // document could not be had): none of them is reported as secure.
+  void setIsUnclassified();
 
   // The available versions that were neither uninstalled nor kept, in
   // order.
@@ -40,6 +44,7 @@ class QuorScrubPingData {
   const std::vector<std::pair<InstalledVersion, int>>& uninstalled() const { return uninstalled_; }
   bool isDRS() const { return isDRS_; }
   bool isIgnoredByUser() const { return isIgnoredByUser_; }
+  bool isUnclassified() const { return isUnclassified_; }
 
  private:
   std::vector<InstalledVersion> kept_;
@@ -47,4 +52,5 @@ class QuorScrubPingData {
   std::vector<std::pair<InstalledVersion, int>> uninstalled_;
   bool isDRS_ = false;
   bool isIgnoredByUser_ = false;
+  bool isUnclassified_ = false;
 };

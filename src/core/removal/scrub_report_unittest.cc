@@ -64,6 +64,14 @@ TEST(ScrubReportTest, ReportsWhatWasFoundAndDone) {
        {old32, current64},
        [](QuorScrubPingData& d) { d.setIsDRS(); },
        "uninstaller~ua102~XX"},
+      {"versions that could not be classified are not secure",
+       {old32, current64},
+       [](QuorScrubPingData& d) { d.setIsUnclassified(); },
+       "uninstaller~ua102~XX"},
+      {"nothing but the own product, unclassified",
+       {own},
+       [](QuorScrubPingData& d) { d.setIsUnclassified(); },
+       ""},
   };
   for (const auto& c : cases) {
     QuorScrubPingData data(c.inventory, own);
