@@ -136,6 +136,30 @@ DWORD RenameInFolder(HANDLE file, HANDLE folder, const std::wstring& name) {
 
 namespace {
 
+// Creates a file that did not exist, beside `path`, for writing and with
+// DELETE access, in `file` (named in `newPath`). Named no longer than a
+// file of a three-letter `suffix`, so that its path fits wherever such a
+// file's does. The system's code, logged, or ERROR_SUCCESS.
+DWORD createNewBeside(const std::string& path, const char* suffix, AutoHandle& file,
+                      std::string& newPath) {
+  const std::string name =
+      path.substr(0, path.find_last_of("\\/") + 1) +
+      tstrings::format("~%08lx.%s",
+                       static_cast<unsigned long>(GetCurrentProcessId() ^ (GetTickCount() << 12)),
+                       suffix);
+  AutoHandle created(CreateFileW(tstrings::toUtf16(name).c_str(), GENERIC_WRITE | DELETE, 0,
+                                 nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!isValidHandle(created.get())) {
+    const DWORD code = lastErrorOr(ERROR_OPEN_FAILED);
+    LOG_FAILED_CALL("CreateFile(" + name + ") for a new file", sysErrorText(code));
+    return code;
+  }
+  file = std::move(created);
+  newPath = name;
+  return ERROR_SUCCESS;
+}
+
 // Marks an open file (opened with DELETE access) for deletion when its
 // handle closes, unless cancelled: the new file of a write that failed.
 class DeleteOnClose {
@@ -315,18 +339,9 @@ DWORD RemoveNameInHeldFolder(HANDLE folder, const std::string& path) {
       return ERROR_SUCCESS;
     }
   }
-  const std::string newPath =
-      path.substr(0, separator + 1) +
-      tstrings::format("~%08lx.del",
-                       static_cast<unsigned long>(GetCurrentProcessId() ^ (GetTickCount() << 12)));
-  AutoHandle file(CreateFileW(tstrings::toUtf16(newPath).c_str(), GENERIC_WRITE | DELETE, 0,
-                              nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!isValidHandle(file.get())) {
-    const DWORD code = lastErrorOr(ERROR_OPEN_FAILED);
-    LOG_FAILED_CALL("CreateFile(" + newPath + ") for a new file", sysErrorText(code));
-    return code;
-  }
+  std::string newPath;
+  AutoHandle file;
+  if (const DWORD code = createNewBeside(path, "del", file, newPath)) return code;
   // The new file goes when its handle closes, with or without the name.
   DeleteOnClose discard(file.get(), newPath);
   const std::wstring name = tstrings::toUtf16(path.substr(separator + 1));
@@ -431,18 +446,9 @@ DWORD WriteHeldFile(const void* data, std::size_t size, const std::string& path,
   // The bytes go to a file made new beside it, which then takes the
   // package's name through its own handle: whatever had that name (a link
   // included) is replaced, never followed or written through.
-  // Named no longer than the package, so that its path fits wherever the
-  // package's does.
-  const std::string newPath =
-      path.substr(0, path.find_last_of("\\/") + 1) +
-      tstrings::format("~%08lx.new",
-                       static_cast<unsigned long>(GetCurrentProcessId() ^ (GetTickCount() << 12)));
-  AutoHandle file(CreateFileW(tstrings::toUtf16(newPath).c_str(), GENERIC_WRITE | DELETE, 0,
-                              nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!isValidHandle(file.get())) {
-    const DWORD code = lastErrorOr(ERROR_OPEN_FAILED);
-    LOG_FAILED_CALL("CreateFile(" + newPath + ") for a new file", sysErrorText(code));
+  std::string newPath;
+  AutoHandle file;
+  if (const DWORD code = createNewBeside(path, "new", file, newPath)) {
     return failed(failedStep, kStepCreateFile, code);
   }
   // Until it has its name, the new file goes when its handle closes.

@@ -49,7 +49,7 @@ __all__ = [
     "RESOURCE_IDS", "SOURCE_DIR", "TEMPLATE", "TEST_PACKAGES", "TOOLS", "UPDATE_NUMBER",
     "UPDATER_VERSION", "VERIFY_PAGE_URL", "VERSION_WITHOUT_UPDATE", "WINE", "WINE_DIR",
     "WINESERVER", "WORKING_FOLDER", "WORKING_FOLDER_X64", "WOW64_TEMPLATE", "build_constant",
-    "product_code", "update_version",
+    "product_code", "table_text", "update_version",
     # certificates
     "TLS_DIR", "test_certificates",
     # data
