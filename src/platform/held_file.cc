@@ -66,6 +66,19 @@ DWORD retriedWhileShared(Attempt attempt) {
   return code;
 }
 
+// Opens `path` for reading with read sharing only, as itself (a reparse
+// point is never followed), into `file`: from then on nobody can change,
+// replace or delete the file. Another program that has it open for writing
+// this moment keeps it from being held until it lets go. The system's code.
+DWORD openToHold(const std::wstring& path, AutoHandle& file) {
+  return retriedWhileShared([&] {
+    file.reset(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    return isValidHandle(file.get()) ? static_cast<DWORD>(ERROR_SUCCESS)
+                                     : lastErrorOr(ERROR_OPEN_FAILED);
+  });
+}
+
 // HoldFolder with the step of a failure: a refused reparse point is the
 // path check's, anything else the file's creation.
 DWORD holdFolder(const std::string& folder, bool trusted, AutoHandle& held,
@@ -273,12 +286,7 @@ DWORD HoldFolders(const std::string& folder, const std::string& trustedFolder, b
 DWORD ReadHeldFile(const std::string& path, std::size_t maxSize, std::vector<char>& bytes) {
   const std::wstring widePath = tstrings::toUtf16(path);
   AutoHandle file;
-  const DWORD opened = retriedWhileShared([&] {
-    file.reset(CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    return isValidHandle(file.get()) ? static_cast<DWORD>(ERROR_SUCCESS)
-                                     : lastErrorOr(ERROR_OPEN_FAILED);
-  });
+  const DWORD opened = openToHold(widePath, file);
   if (opened == ERROR_FILE_NOT_FOUND || opened == ERROR_PATH_NOT_FOUND) return ERROR_FILE_NOT_FOUND;
   if (opened != ERROR_SUCCESS) {
     LOG_FAILED_CALL("CreateFile(" + path + ") for reading", sysErrorText(opened));
@@ -355,18 +363,8 @@ DWORD RemoveNameInHeldFolder(HANDLE folder, const std::string& path) {
 DWORD HoldVerifiedFile(const std::string& path, const void* expected, std::size_t size,
                        HeldFile& held, std::string& failedStep) {
   held.release();
-  // Read sharing only: from here on nobody can change, replace or delete the
-  // file. A reparse point is opened as itself, never followed. Another
-  // program that has it open for writing this moment keeps it from being
-  // held until it lets go.
   AutoHandle file;
-  const DWORD opened = retriedWhileShared([&] {
-    file.reset(CreateFileW(tstrings::toUtf16(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN,
-                           nullptr));
-    return isValidHandle(file.get()) ? static_cast<DWORD>(ERROR_SUCCESS)
-                                     : lastErrorOr(ERROR_OPEN_FAILED);
-  });
+  const DWORD opened = openToHold(tstrings::toUtf16(path), file);
   if (opened != ERROR_SUCCESS) {
     const DWORD code = opened;
     LOG_FAILED_CALL("CreateFile(" + path + ") for reading", sysErrorText(code));

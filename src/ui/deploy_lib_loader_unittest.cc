@@ -4,13 +4,12 @@
 
 #include <windows.h>
 
-#include <sddl.h>
-
 #include <algorithm>
 #include <vector>
 
 #include "platform/security.h"
 #include "platform/tstrings_win.h"
+#include "support/file_security.h"
 #include "support/log_capture.h"
 #include "support/scratch_registry.h"
 #include "support/temp_dir.h"
@@ -80,17 +79,6 @@ TEST_F(DeployLibLoaderTest, LibraryThatCannotBeUsedIsAnErrorWithItsText) {
   EXPECT_TRUE(log.contains("DeployLib path is " + bin_ + "\\deploy.dll"));
 }
 
-// Gives the file this security (owner and access list), as an
-// administrator's tools would.
-void setSecurity(const std::string& path, const std::string& sddl) {
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
-      tstrings::toUtf16(sddl).c_str(), SDDL_REVISION_1, &descriptor, nullptr));
-  EXPECT_TRUE(SetFileSecurityW(tstrings::toUtf16(path).c_str(),
-                               OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, descriptor));
-  LocalFree(descriptor);
-}
-
 // The runtime library beside a good deploy library is loaded only when it
 // passes the deploy library's own check; else neither is loaded. (A file of
 // another owner is the scenarios': this system gives a file's owner from
@@ -113,7 +101,8 @@ TEST_F(DeployLibLoaderTest, ARuntimeLibraryOthersCouldHaveWrittenIsRefused) {
     installDouble();
     ASSERT_TRUE(CopyFileW((std::wstring(system) + L"\\version.dll").c_str(),
                           tstrings::toUtf16(runtime).c_str(), FALSE));
-    setSecurity(runtime, c.sddl);
+    ASSERT_TRUE(test_support::setFileSecurity(
+        runtime, c.sddl, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION));
     ScopedLogCapture log;
     try {
       DeployLibLoader loader(home_.path());

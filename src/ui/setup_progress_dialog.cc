@@ -15,6 +15,7 @@
 #include "platform/dll.h"
 #include "platform/file_utils.h"
 #include "platform/locale_win.h"
+#include "platform/message_pump.h"
 #include "platform/resources.h"
 #include "platform/sys_info.h"
 #include "platform/tstrings_win.h"
@@ -207,11 +208,7 @@ void CSetupProgressDialog::showFull() {
   UpdateWindow(bar);
   const ULONGLONG shownUntil = GetTickCount64() + kFullBarMs;
   while (GetTickCount64() < shownUntil) {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
+    dispatchPendingMessages();
     Sleep(20);
   }
 }

@@ -104,7 +104,7 @@ class ExistingInstallTest(ScenarioTest):
                     text, result = self.answer_box(self.prefix.start(launcher, case.args), caption)
                     self.assertEqual(expected_text, text)
                 self.assertEqual(case.code, result.exit_code, self.prefix.log_text())
-                self.assertEqual(case.after, self.installed())
+                self.assertEqual(case.after, self.installed(), self.prefix.log_text())
                 messages = [r.message for r in self.prefix.log_records()]
                 self.assertEqual(case.uninstalled, UNINSTALL_LINE in messages, messages)
                 for line in case.logged:

@@ -14,6 +14,7 @@
 #include "platform/security.h"
 #include "platform/tstrings_win.h"
 #include "platform/win_handles.h"
+#include "support/file_security.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -26,14 +27,8 @@ using test_support::ScopedLogCapture;
 using test_support::ScopedTempDir;
 using test_support::writeFile;
 
-// Gives the file this security, as an administrator's tools would.
 void setSecurity(const std::string& path, const std::string& sddl) {
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
-      tstrings::toUtf16(sddl).c_str(), SDDL_REVISION_1, &descriptor, nullptr));
-  EXPECT_TRUE(
-      SetFileSecurityW(tstrings::toUtf16(path).c_str(), DACL_SECURITY_INFORMATION, descriptor));
-  LocalFree(descriptor);
+  EXPECT_TRUE(test_support::setFileSecurity(path, sddl, DACL_SECURITY_INFORMATION)) << path;
 }
 
 FileSecurityFacts factsOf(const std::string& path) {

@@ -49,9 +49,16 @@ bool holdBannerFolders(const std::string& path, bool create, std::string& userDa
   return HoldFolders(path.substr(0, path.rfind('\\')), userData, create, folders) == ERROR_SUCCESS;
 }
 
+// The SHA-256 of `bytes` in hexadecimal, or empty.
+std::string digestOf(const std::vector<char>& bytes) {
+  char digest[65] = "";
+  return getCheckSumOfBytes(bytes.data(), bytes.size(), digest) ? std::string(digest)
+                                                                : std::string();
+}
+
 bool isThisBuildsBanner(const std::vector<char>& bytes, const std::string& digest) {
-  char received[65] = "";
-  return getCheckSumOfBytes(bytes.data(), bytes.size(), received) && digest == received;
+  const std::string received = digestOf(bytes);
+  return !received.empty() && received == digest;
 }
 
 // The picture of the user's language, kept only when its digest is the one
@@ -71,9 +78,7 @@ void fetchBanner(const std::string& base, const std::string& languageTag,
     connection.service = "Banner";
     connection.cancel = context.cancel;
     connection.connect(true).saveToBuffer(bytes);
-    if (!isThisBuildsBanner(bytes, digest)) {
-      char received[65] = "";
-      (void)getCheckSumOfBytes(bytes.data(), bytes.size(), received);
+    if (const std::string received = digestOf(bytes); received.empty() || received != digest) {
       QLOG(Error) << "The banner from <" << address << "> is not this build's picture (" << received
                   << "); it is not kept";
       bytes.clear();
