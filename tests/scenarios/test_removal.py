@@ -1,35 +1,46 @@
 """The removal of out-of-date runtimes after an interactive installation:
 old runtimes installed by their packages (product codes by their family's
 rule), the latest-version document and the metrics service on loopback,
-and the real launcher's removal run through its pages by the scripted
-launcher (tools/quor-setup-scripted.exe: the launcher whose page windows
-hold fake browsers, since no HTML engine runs here; a page user plays the
-steps the test writes, and every page load and every script a page is
-asked to run is kept in a journal). The old runtimes are removed by
-msiexec for real."""
+and the real launcher's removal pages walked in the project's stand-in for
+the system's browser control (tools/browserstandin.dll, registered in the
+prefix under the control's class): the pages' own scripts run on the
+system's JScript engine, a page user plays the steps the test writes
+(clicks, ticks, keys, waits for a text), and the journal keeps what each
+page showed, every call of window.external and every browser event. The
+old runtimes are removed by msiexec for real."""
 
+import json
 import os
-import unittest
-
+import re
 import shutil
+import unittest
 
 from harness import (BUILD_DIR, LATEST_VERSIONS, OLDER_UPDATE_FOLDER, OLDER_UPDATE_PACKAGE,
                      OLDER_UPDATE_PRODUCT_CODE, OLDER_UPDATE_VERSION, RUNTIMES_KEY,
-                     SERVICES_KEY, TEST_PACKAGES, TOOLS, UNINSTALL_KEY, UPDATER_KEY,
+                     SERVICES_KEY, SOURCE_DIR, TEST_PACKAGES, TOOLS, UNINSTALL_KEY, UPDATER_KEY,
                      UPDATER_VERSION, Answer, MakerServices, ScenarioTest, ping_fields,
                      windows_path)
 
-SCRIPTED = os.path.join(TOOLS, "quor-setup-scripted.exe")
 RECORDS = os.path.join(BUILD_DIR, "removal")
 DOCUMENT_PATH = "/applet/quorLatestVersion.xml"
 WELCOME = "Quor Setup - Welcome"
 COMPLETE = "Quor Setup - Complete"
-SCRIPT = "C:\\pages.txt"
 # The names the pages show (a runtime of a family up to 4 is a "Classic
 # Runtime" by its whole version).
 NAME_1_7 = "Quor 7 Update 80"
 NAME_1_8 = "Quor 8 Update 191 (64-bit)"
 NAME_OLDER_UPDATE = "Quor Classic Runtime v%s (64-bit)" % OLDER_UPDATE_VERSION
+NAME_1_6 = "Quor(TM) 6 Update 7"
+
+
+def page_text(page, id_):
+    """The English text of the element ID_ of a removal page as the page
+    shows it (its access-key marker gone)."""
+    with open(os.path.join(SOURCE_DIR, "resources", "html", "wxl", page + "_en.wxl"),
+              encoding="utf-8") as f:
+        text = re.search(r'<String Id="%s"[^>]*>([^<]*)</String>' % id_, f.read()).group(1)
+    text = text.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", '"')
+    return text.replace("&amp;", "&").replace("&", "", 1)
 
 # The old runtimes: package, runtime key, registry view, product code,
 # install folder.
@@ -67,36 +78,42 @@ class RemovalTest(ScenarioTest):
         return parts[0]
 
     def install_with_pages(self, steps, document=None):
-        """An interactive installation whose removal pages the steps play,
+        """An interactive installation whose removal pages the steps walk,
         the latest-version document answered by DOCUMENT (by default the
-        harness's); returns the ping's fields and the pages' journal."""
-        with open(self.prefix.host_path(SCRIPT), "w") as f:
-            f.write("\n".join(steps) + "\n")
-        self.prefix.env["QUOR_PAGE_SCRIPT"] = SCRIPT
+        harness's); returns the ping's fields and the stand-in's journal."""
+        self.prefix.use_browser_standin(steps)
         with MakerServices() as services:
             services.configure(self.prefix)
             services.answers[DOCUMENT_PATH] = document or Answer(200, LATEST_VERSIONS)
             self.prefix.reg_add(SERVICES_KEY, "LatestVersionURL", services.url(DOCUMENT_PATH),
                                 view=32)
-            launcher = self.prefix.copy_launcher(source=SCRIPTED)
+            launcher = self.prefix.copy_launcher()
             process = self.prefix.start(launcher, [], timeout=600)
             self.prefix.drive("wait=%s@90" % WELCOME, "post=1", "gone@20")
             # The removal runs before the completion page.
-            self.prefix.drive("wait=%s@480" % COMPLETE, "post=2", "gone@20", timeout=540)
+            try:
+                self.prefix.drive("wait=%s@480" % COMPLETE, "post=2", "gone@20", timeout=540)
+            except AssertionError as e:
+                raise AssertionError("%s\nthe pages' journal ends with %s" % (
+                    e, self.prefix.browser_journal()[-6:])) from None
             self.assertEqual(0, self.prefix.finish(process).exit_code, self.prefix.log_text())
             posts = services.posts()
         self.assertEqual(1, len(posts), services.requests)
         self.assertEqual([("GET", DOCUMENT_PATH)],
                          [(r.method, r.path) for r in services.requests if r.path == DOCUMENT_PATH])
-        with open(self.prefix.host_path(SCRIPT + ".journal")) as f:
-            journal = f.read().splitlines()
-        self.assertEqual("done", journal[-1], journal)
+        journal = self.prefix.browser_journal()
+        # Without steps no page is expected, and none may come.
+        if steps:
+            self.assertIn({"kind": "done"}, journal)
+        self.assertEqual([], [r for r in journal if r["kind"] in
+                              ("failure", "script-error", "engine-failure", "missing-script",
+                               "navigate-error", "alert", "command")], journal)
         document = posts[0].body.decode("utf-8")
-        # Kept: what the pages were asked to show, and the ping.
+        # Kept: what the pages showed and were asked, and the ping.
         os.makedirs(RECORDS, exist_ok=True)
         name = os.path.join(RECORDS, self.id().split(".")[-1])
-        with open(name + ".journal", "w") as f:
-            f.write("\n".join(journal) + "\n")
+        with open(name + ".journal", "w", encoding="utf-8") as f:
+            f.write("\n".join(json.dumps(r, ensure_ascii=False) for r in journal) + "\n")
         with open(name + ".xml", "w") as f:
             f.write(document + "\n")
         return dict(ping_fields(document)), journal
@@ -104,45 +121,56 @@ class RemovalTest(ScenarioTest):
     @staticmethod
     def pages(journal):
         """The pages loaded, in order, by their file names."""
-        return [l.rsplit("/", 1)[-1] for l in journal if l.startswith("open ")]
+        return [r["page"] for r in journal if r["kind"] == "load"]
 
     @staticmethod
-    def scripts(journal, page):
-        """The scripts run while PAGE was the last page loaded."""
-        scripts, current = [], None
-        for line in journal:
-            if line.startswith("open "):
-                current = line.rsplit("/", 1)[-1]
-            elif line.startswith("script ") and current == page:
-                scripts.append(line[len("script "):])
-        return scripts
+    def shown(journal, page):
+        """The lines PAGE showed last before it went."""
+        shown = [r["lines"] for r in journal if r["kind"] == "shown" and r["page"] == page]
+        return shown[-1] if shown else []
+
+    @staticmethod
+    def calls(journal, method):
+        """The arguments of each call of window.external's METHOD."""
+        return [r["args"] for r in journal if r["kind"] == "external" and r["method"] == method]
 
     def test_the_preselected_old_runtimes_are_removed_and_the_other_stays(self):
         self.install_old(OLD_1_7, OLD_1_8, OLD_UPDATE)
         fields, journal = self.install_with_pages([
-            "/quorscrub.html a manageListLink",
-            "/quorscrub_versions.html next",
-            "/quorscrub_progress.html",
-            "/quorscrub_progress.html a viewListLink",
-            "/quorscrub_complete.html next",
+            "quorscrub.html wait " + page_text("quorscrub", "headerText"),
+            "- link manageListLink",
+            "quorscrub_versions.html wait " + NAME_OLDER_UPDATE,
+            "- click nextBtn",
+            "quorscrub_progress.html link viewListLink",
+            "quorscrub_complete.html wait " + NAME_1_8,
+            "- click closeBtn",
         ])
+        # The progress page is loaded again when the uninstalls are over.
         self.assertEqual(["quorscrub.html", "quorscrub_versions.html", "quorscrub_progress.html",
                           "quorscrub_progress.html", "quorscrub_complete.html"],
                          self.pages(journal))
         # The list offers the three, two of them ticked.
-        versions = self.scripts(journal, "quorscrub_versions.html")
-        self.assertEqual(["addListItem('0','%s');" % NAME_1_7, "addListItem('1','%s');" % NAME_1_8,
-                          "addListItem('2','%s');" % NAME_OLDER_UPDATE, "updateListItems('101');"],
+        versions = self.shown(journal, "quorscrub_versions.html")
+        self.assertEqual(["[x] " + NAME_1_7, "[ ] " + NAME_1_8, "[x] " + NAME_OLDER_UPDATE],
+                         [l for l in versions if l.startswith("[x] ") or l.startswith("[ ] ")],
                          versions)
+        self.assertEqual([["a", "manageListLink"], ["next"], ["a", "viewListLink"], ["next"]],
+                         self.calls(journal, "notify"))
 
         self.assertFalse(self.installed(*OLD_1_7[1:]))
         self.assertFalse(self.installed(*OLD_UPDATE[1:]))
         self.assertTrue(self.installed(*OLD_1_8[1:]))
         self.assertEqual("unqpk~-20~1.8.0_191:64;unqpk~0~1.7.0_80:32;unqpk~0~%s:64;"
                          "uninstaller~ua100~XX" % OLDER_UPDATE_VERSION, fields["list1"])
-        complete = self.scripts(journal, "quorscrub_complete.html")
-        self.assertEqual(["uninstalledList", "uninstalledList", "remainingList"],
-                         [s.split("'")[1] for s in complete], complete)
+        progress = self.shown(journal, "quorscrub_progress.html")
+        self.assertIn(page_text("quorscrub_progress", "completeStatus"), progress)
+        self.assertNotIn(page_text("quorscrub_progress", "failedStatus"), progress)
+        complete = self.shown(journal, "quorscrub_complete.html")
+        self.assertEqual([page_text("quorscrub_complete", "uninstalledVersionsText"), NAME_1_7,
+                          NAME_OLDER_UPDATE,
+                          page_text("quorscrub_complete", "remainingVersionsText"), NAME_1_8],
+                         [l for l in complete if not l.startswith(("title:", "lang:", "["))],
+                         complete)
         self.assertLogMessage("Out-of-date Quor versions detected: 3")
         self.assertLogMessage("Out-of-date Quor removed: " + OLDER_UPDATE_VERSION)
         self.assertLogMessage("Out-of-date Quor remaining: 1.8.0_191")
@@ -150,19 +178,20 @@ class RemovalTest(ScenarioTest):
     def test_a_runtime_that_refuses_removal_stays_registered(self):
         self.install_old(OLD_1_6, OLD_1_7)
         fields, journal = self.install_with_pages([
-            "/quorscrub.html next",
-            "/quorscrub_progress.html",
-            "/quorscrub_progress.html a viewListLink",
-            "/quorscrub_complete.html next",
+            "quorscrub.html click uninstallBtn",
+            "quorscrub_progress.html link viewListLink",
+            "quorscrub_complete.html wait " + NAME_1_6,
+            "- click closeBtn",
         ])
         self.assertTrue(self.installed(*OLD_1_6[1:]))
         self.assertFalse(self.installed(*OLD_1_7[1:]))
         self.assertEqual("unqpk~1603~1.6.0_07:32;unqpk~0~1.7.0_80:32;uninstaller~ua500~XX",
                          fields["list1"])
-        complete = self.scripts(journal, "quorscrub_complete.html")
-        self.assertEqual(["uninstalledList", "remainingList"],
-                         [s.split("'")[1] for s in complete], complete)
-        self.assertEqual("addListItem('remainingList', 'Quor(TM) 6 Update 7');", complete[1])
+        complete = self.shown(journal, "quorscrub_complete.html")
+        self.assertLess(complete.index(page_text("quorscrub_complete", "uninstalledVersionsText")),
+                        complete.index(NAME_1_7))
+        self.assertLess(complete.index(page_text("quorscrub_complete", "remainingVersionsText")),
+                        complete.index(NAME_1_6))
         self.assertLogMessage("Out-of-date Quor uninstall error: 1.6.0_07")
 
     def uninstall_commands(self):
@@ -171,17 +200,27 @@ class RemovalTest(ScenarioTest):
                 if r.message.startswith("Executor.exec(): ") and " /x " in r.message]
 
     def test_a_refusing_runtime_is_asked_once_and_its_own_failure_reported(self):
-        """Three old runtimes, two chosen, one of those refusing: its updates'
+        """Three old runtimes, two chosen, one of those refusing, walked as a
+        user would: the browser's own keys pressed on the first page reach
+        no browser command, the versions page's boxes are ticked and
+        unticked, the uninstall is started. The refusing runtime's updates'
         product codes, which the system does not know, are not handed to
         msiexec; the report carries the refusal's code and the completion
         text is the one for a failure."""
         self.install_old(OLD_1_7_REFUSES, OLD_1_8, OLD_UPDATE)
-        fields, journal = self.install_with_pages([
-            "/quorscrub.html next",
-            "/quorscrub_progress.html",
-            "/quorscrub_progress.html a viewListLink",
-            "/quorscrub_complete.html next",
-        ])
+        keys = ["F5", "Ctrl+R", "Ctrl+P", "Ctrl+O", "Ctrl+N", "Ctrl+F", "Backspace"]
+        fields, journal = self.install_with_pages(
+            ["quorscrub.html wait " + page_text("quorscrub", "headerText")]
+            + ["- key " + key for key in keys]
+            + ["- wait " + page_text("quorscrub", "headerText"),
+               "- link manageListLink",
+               "quorscrub_versions.html wait " + NAME_OLDER_UPDATE,
+               "- tick 1",
+               "- untick 1",
+               "- click nextBtn",
+               "quorscrub_progress.html link viewListLink",
+               "quorscrub_complete.html wait " + NAME_1_8,
+               "- click closeBtn"])
         self.assertTrue(self.installed(*OLD_1_7_REFUSES[1:]))
         self.assertTrue(self.installed(*OLD_1_8[1:]))
         self.assertFalse(self.installed(*OLD_UPDATE[1:]))
@@ -191,20 +230,37 @@ class RemovalTest(ScenarioTest):
         self.assertEqual(2, len(commands), commands)
         self.assertIn(" /x %s " % OLD_1_7_REFUSES[3], commands[0])
         self.assertIn(" /x %s " % OLD_UPDATE[3], commands[1])
-        progress = self.scripts(journal, "quorscrub_progress.html")
-        self.assertEqual(["showProgressView(1)", "showProgressView(2)"],
-                         [s for s in progress if s.startswith("showProgressView")], progress)
-        complete = self.scripts(journal, "quorscrub_complete.html")
-        self.assertEqual(["addListItem('uninstalledList', '%s');" % NAME_OLDER_UPDATE,
-                          "addListItem('remainingList', '%s');" % NAME_1_7,
-                          "addListItem('remainingList', '%s');" % NAME_1_8], complete)
+
+        # The keys reached the page's window and none became a command of
+        # the browser (no record "command"); the page stayed as it was.
+        self.assertEqual(keys, [r["name"] for r in journal if r["kind"] == "key"])
+        kept = [r.message for r in self.prefix.log_records()
+                if r.message.startswith("Browser key kept from the browser: ")]
+        self.assertEqual(len(keys), len(kept), kept)
+        # The progress page is loaded again when the uninstalls are over.
+        self.assertEqual(["quorscrub.html", "quorscrub_versions.html", "quorscrub_progress.html",
+                          "quorscrub_progress.html", "quorscrub_complete.html"],
+                         self.pages(journal))
+        self.assertEqual([["a", "manageListLink"], ["checkbox_clicked", "111"],
+                          ["checkbox_clicked", "101"], ["next"], ["a", "viewListLink"],
+                          ["next"]], self.calls(journal, "notify"))
+        progress = self.shown(journal, "quorscrub_progress.html")
+        self.assertIn(page_text("quorscrub_progress", "failedStatus"), progress)
+        self.assertNotIn(page_text("quorscrub_progress", "completeStatus"), progress)
+        complete = self.shown(journal, "quorscrub_complete.html")
+        self.assertEqual([page_text("quorscrub_complete", "uninstalledVersionsText"),
+                          NAME_OLDER_UPDATE,
+                          page_text("quorscrub_complete", "remainingVersionsText"), NAME_1_7,
+                          NAME_1_8],
+                         [l for l in complete if not l.startswith(("title:", "lang:", "["))],
+                         complete)
 
     def test_without_the_latest_versions_nothing_is_called_secure(self):
         """The latest-version document cannot be had: no page, nothing
         removed, and the report classifies none of the installed runtimes."""
         self.install_old(OLD_1_7, OLD_1_8)
         fields, journal = self.install_with_pages([], document=Answer(404, b"gone"))
-        self.assertEqual([], self.pages(journal))
+        self.assertEqual([], journal)
         self.assertTrue(self.installed(*OLD_1_7[1:]))
         self.assertTrue(self.installed(*OLD_1_8[1:]))
         self.assertEqual("uninstaller~ua102~XX", fields["list1"])
@@ -227,10 +283,9 @@ class RemovalTest(ScenarioTest):
         # The carried updater is there already: no msiexec for it.
         self.prefix.reg_add(UPDATER_KEY, "AUVersion", UPDATER_VERSION, view=32)
         fields, journal = self.install_with_pages([
-            "/quorscrub.html next",
-            "/quorscrub_progress.html",
-            "/quorscrub_progress.html a viewListLink",
-            "/quorscrub_complete.html next",
+            "quorscrub.html click uninstallBtn",
+            "quorscrub_progress.html link viewListLink",
+            "quorscrub_complete.html click closeBtn",
         ])
         self.assertEqual("quorscrub_complete.html", self.pages(journal)[-1])
         self.assertTrue(self.installed(*OLD_1_7[1:]))
@@ -242,7 +297,7 @@ class RemovalTest(ScenarioTest):
 
     def test_later_keeps_every_old_runtime(self):
         self.install_old(OLD_1_7)
-        fields, journal = self.install_with_pages(["/quorscrub.html cancel"])
+        fields, journal = self.install_with_pages(["quorscrub.html click laterBtn"])
         self.assertEqual(["quorscrub.html"], self.pages(journal))
         self.assertTrue(self.installed(*OLD_1_7[1:]))
         self.assertEqual("unqpk~-20~1.7.0_80:32;uninstaller~ua101~XX", fields["list1"])
@@ -253,10 +308,10 @@ class RemovalTest(ScenarioTest):
         os.makedirs(os.path.dirname(rule_set))
         with open(rule_set, "wb") as f:
             f.write(b"PK")
-        fields, journal = self.install_with_pages(["/quorscrub_drs.html next"])
+        fields, journal = self.install_with_pages(["quorscrub_drs.html wait " + NAME_1_7,
+                                                   "- click nextBtn"])
         self.assertEqual(["quorscrub_drs.html"], self.pages(journal))
-        self.assertEqual(["addListItem('%s');" % NAME_1_7],
-                         self.scripts(journal, "quorscrub_drs.html"))
+        self.assertIn(NAME_1_7, self.shown(journal, "quorscrub_drs.html"))
         self.assertTrue(self.installed(*OLD_1_7[1:]))
         self.assertEqual("uninstaller~ua102~XX", fields["list1"])
         self.assertLogMessage("DRS detected, skipping out-of-date Quor uninstall")

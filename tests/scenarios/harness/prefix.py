@@ -9,6 +9,7 @@ that Wine would cut to 8 bits.
 """
 
 import getpass
+import json
 import os
 import re
 import shutil
@@ -299,6 +300,39 @@ class Prefix:
         completed = self.wine(["reg", "add", key, "/v", value, "/t", type_, "/d", data, "/f", "/reg:%d" % view])
         if completed.returncode != 0:
             raise RuntimeError("reg add failed: %s" % completed.stderr)
+
+    # The class of the system's web-browser control.
+    WEB_BROWSER_CLASS = "{8856F961-340A-11D0-A96B-00C04FD705A2}"
+    BROWSER_STEPS = "C:\\browser-steps.txt"
+
+    def use_browser_standin(self, steps):
+        """Registers the project's stand-in for the system's browser control
+        (tools/browserstandin.dll) under the control's class, so that the
+        launcher's pages run in it on the system's script engine, and gives
+        it STEPS to play (lines "<page> <action> [<argument>]"). Returns the
+        journal's path; journal() reads it."""
+        library = "C:\\browserstandin.dll"
+        shutil.copyfile(os.path.join(TOOLS, "browserstandin.dll"), self.host_path(library))
+        key = r"HKLM\Software\Classes\CLSID\%s\InprocServer32" % self.WEB_BROWSER_CLASS
+        completed = self.wine(["reg", "add", key, "/ve", "/d", library, "/f", "/reg:64"])
+        if completed.returncode != 0:
+            raise RuntimeError("reg add failed: %s" % completed.stderr)
+        self.reg_add(key, "ThreadingModel", "Apartment")
+        with open(self.host_path(self.BROWSER_STEPS), "w", encoding="utf-8") as f:
+            f.write("\n".join(steps) + "\n")
+        self.env["QUOR_BROWSER_STEPS"] = self.BROWSER_STEPS
+        journal = self.host_path(self.BROWSER_STEPS + ".journal")
+        if os.path.exists(journal):
+            os.remove(journal)
+        return journal
+
+    def browser_journal(self):
+        """The stand-in's journal: one dict per record, in order."""
+        try:
+            with open(self.host_path(self.BROWSER_STEPS + ".journal"), encoding="utf-8") as f:
+                return [json.loads(line) for line in f if line.strip()]
+        except FileNotFoundError:
+            return []
 
     def trust_test_ca(self):
         """Makes the test certificate authority a trusted root of this prefix."""
