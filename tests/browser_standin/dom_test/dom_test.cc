@@ -2,15 +2,18 @@
 // Wine's own JScript engine, hosted as the stand-in's DLL hosts it: the
 // host's calls go through the engine's global object, and the host's side
 // (__standin, window.external) is fake_standin.js, which records every call.
+// First dom.js alone, then the launcher's real pages in every language.
 #include <windows.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -960,6 +963,237 @@ TEST_F(DomTest, TheDocumentIsAnAutomationObjectThatLeadsToTheWindow) {
     VariantClear(&window);
   }
   VariantClear(&document);
+}
+
+// ---------------------------------------------------------------------------
+// The launcher's pages
+
+const char* const kLanguages[] = {"de", "en",    "es", "fr",    "it",   "ja",
+                                  "ko", "pt_BR", "sv", "zh_CN", "zh_TW"};
+
+// The Strings of a WixLocalization text, by Id.
+std::map<std::string, std::string> wxlStrings(const std::string& xml) {
+  std::map<std::string, std::string> strings;
+  static const std::regex string("<String Id=\"([^\"]+)\">([^<]*)</String>");
+  for (std::sregex_iterator it(xml.begin(), xml.end(), string), end; it != end; ++it) {
+    std::string text = (*it)[2];
+    for (const auto& reference : std::vector<std::pair<std::string, std::string>>{
+             {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}}) {
+      for (size_t at; (at = text.find(reference.first)) != std::string::npos;) {
+        text.replace(at, reference.first.size(), reference.second);
+      }
+    }
+    strings[(*it)[1]] = text;
+  }
+  return strings;
+}
+
+// A text of a .wxl as the page shows it: without its access key marker,
+// its links "[label]" as "_label_", white space collapsed, no-break spaces
+// as blanks.
+std::string asShown(std::string text) {
+  size_t marker = text.find('&');
+  if (marker != std::string::npos) text.erase(marker, 1);
+  text = std::regex_replace(text, std::regex("\\[([^\\[\\]]+)\\]"), "_$1_");
+  text = std::regex_replace(text, std::regex("[ \\t\\r\\n]+"), " ");
+  return std::regex_replace(text, std::regex("\xc2\xa0"), " ");
+}
+
+class PageTest : public DomTest {
+ protected:
+  std::string pageUrl(const std::string& page) {
+    return "res://C:%5Cx%5Cquor-setup.exe/" + page + ".html";
+  }
+  // Opens the page in `language` as the launcher's control does.
+  std::string openPage(const std::string& page, const std::string& language) {
+    js("__test.locale = " + quote(language));
+    return open(pageFiles().at(page + ".html"), pageUrl(page));
+  }
+  // Runs `code` as the launcher runs its calls of the page's functions: the
+  // global object's eval, called through the engine's global dispatch.
+  void launcherEval(const std::string& code) { call("eval", {code}); }
+  // The page's own calls of external.log at WARNING or ERROR.
+  std::string complaints() {
+    return js(
+        "(function () { var all = JSON.parse(__test.calls('log')), bad = [];"
+        " for (var i = 0; i < all.length; i++) if (all[i][0] != 'TRACE' && all[i][0] != 'INFO')"
+        " bad.push(all[i].join(' ')); return bad.join('\\n'); })()");
+  }
+};
+
+TEST_F(PageTest, EveryPageShowsItsTextsInEveryLanguage) {
+  // Each page's texts by whether they show once the page has loaded.
+  struct Page {
+    const char* name;
+    std::vector<std::string> shown;
+    std::vector<std::string> hidden;
+    std::vector<std::string> buttons;
+  };
+  const Page pages[] = {
+      {"quorscrub",
+       {"headerText", "description", "manageListLink", "uninstallInfo", "moreInfo"},
+       {},
+       {"laterBtn", "uninstallBtn"}},
+      {"quorscrub_versions",
+       {"description", "uninstallInfo", "moreInfo"},
+       {},
+       {"backBtn", "nextBtn"}},
+      {"quorscrub_progress",
+       {"statusLbl"},
+       {"uninstallStatusFormat", "completeStatus", "failedStatus", "viewListLink", "nextBtn"},
+       {}},
+      {"quorscrub_complete",
+       {},
+       {"uninstalledVersionsText", "remainingVersionsText"},
+       {"closeBtn"}},
+      {"quorscrub_drs", {"headerText", "description"}, {}, {"nextBtn"}},
+  };
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  auto since = [&frequency](const LARGE_INTEGER& start) {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return 1000.0 * static_cast<double>(now.QuadPart - start.QuadPart) /
+           static_cast<double>(frequency.QuadPart);
+  };
+  double slowest = 0;
+  double total = 0;
+  double engines = 0;
+  int loads = 0;
+  for (const Page& page : pages) {
+    for (const char* language : kLanguages) {
+      SCOPED_TRACE(std::string(page.name) + " " + language);
+      LARGE_INTEGER start;
+      QueryPerformanceCounter(&start);
+      restart();
+      engines += since(start);
+      QueryPerformanceCounter(&start);
+      EXPECT_EQ("", openPage(page.name, language));
+      double ms = since(start);
+      slowest = std::max(slowest, ms);
+      total += ms;
+      loads++;
+
+      std::map<std::string, std::string> texts =
+          wxlStrings(pageFiles().at(std::string(page.name) + "_" + lowerCase(language) + ".wxl"));
+      std::string shown = call("__dom_shown");
+      std::string tag = language;
+      std::replace(tag.begin(), tag.end(), '_', '-');
+      EXPECT_THAT(shown, testing::StartsWith("title: " + texts["title"] + "\nlang: " + tag + "\n"));
+      EXPECT_THAT(texts["title"], HasSubstr("Quor"));
+      size_t classified = 1;
+      for (const std::string& id : page.shown)
+        EXPECT_THAT(shown, HasSubstr(asShown(texts.at(id)))) << id;
+      for (const std::string& id : page.buttons) {
+        EXPECT_THAT(shown, HasSubstr("[" + asShown(texts.at(id)) + "]")) << id;
+      }
+      for (const std::string& id : page.hidden) {
+        EXPECT_THAT(shown, Not(HasSubstr(asShown(texts.at(id))))) << id;
+        // ... though the page has the text.
+        EXPECT_NE("", js("document.getElementById(" + quote(id) + ").innerHTML")) << id;
+      }
+      classified += page.shown.size() + page.hidden.size() + page.buttons.size();
+      EXPECT_EQ(texts.size(), classified) << "every text of the page is shown or hidden above";
+      EXPECT_EQ("", complaints());
+      EXPECT_EQ("[]", calls("journal"));
+      EXPECT_EQ("[[\"title\"," + js("JSON.stringify(document.title)") + "]]",
+                js("JSON.stringify(JSON.parse(__test.calls('setWindowProp')).slice(-1))"));
+    }
+  }
+  printf(
+      "a new engine with dom.js: %.1f ms on average; loading a page (its scripts, its load "
+      "event): %.1f ms on average, %.1f ms at most (%d loads)\n",
+      engines / loads, total / loads, slowest, loads);
+}
+
+TEST_F(PageTest, TheVersionsPageListsTicksAndReportsTheSelection) {
+  EXPECT_EQ("", openPage("quorscrub_versions", "en"));
+  EXPECT_EQ("button#nextBtn", call("__dom_focused"));
+  launcherEval(
+      "addListItem('0', 'Quor 7 Update 80'); addListItem('1', 'Quor 8 Update 191 (64-bit)');"
+      " updateListItems('10');");
+  EXPECT_THAT(shownBody(), HasSubstr("\n[x] Quor 7 Update 80\n[ ] Quor 8 Update 191 (64-bit)\n"));
+  EXPECT_EQ("row selected|row odd", js("document.getElementById('checkbox0').className + '|' +"
+                                       " document.getElementById('checkbox1').className"));
+  clearCalls();
+  // The label's click reaches the list twice: its own, then the box's.
+  EXPECT_EQ("", call("__dom_click", {"#checkbox1 label"}));
+  EXPECT_EQ("[[\"checkbox_clicked\",\"11\"]]", calls("notify"));
+  EXPECT_THAT(shownBody(), HasSubstr("\n[x] Quor 7 Update 80\n[x] Quor 8 Update 191 (64-bit)\n"));
+  clearCalls();
+  EXPECT_EQ("", call("__dom_click", {"0"}));
+  EXPECT_EQ("", call("__dom_tick", {"1", "1"}));
+  EXPECT_EQ("", call("__dom_tick", {"1", "0"}));
+  EXPECT_EQ("", call("__dom_key", {"Space"}));
+  EXPECT_EQ(
+      "[[\"checkbox_clicked\",\"01\"],[\"checkbox_clicked\",\"00\"],[\"checkbox_clicked\",\"01\"]]",
+      calls("notify"));
+  clearCalls();
+  EXPECT_EQ("", call("__dom_click", {"nextBtn"}));
+  EXPECT_EQ("", call("__dom_click", {"backBtn"}));
+  EXPECT_EQ("[[\"next\"],[\"cancel\"]]", calls("notify"));
+  EXPECT_EQ("[]", calls("navigate"));
+}
+
+TEST_F(PageTest, TheOutOfDatePageReportsItsLinksAndButtonsAndGoesNowhere) {
+  EXPECT_EQ("", openPage("quorscrub", "de"));
+  EXPECT_EQ("button#uninstallBtn", call("__dom_focused"));
+  clearCalls();
+  EXPECT_EQ("", call("__dom_key", {"Enter"}));
+  EXPECT_EQ("", call("__dom_click", {"#manageListLink a"}));
+  EXPECT_EQ("", call("__dom_click", {"#moreInfo a"}));
+  // The link took the focus.
+  EXPECT_EQ("", call("__dom_key", {"Enter"}));
+  EXPECT_EQ("", call("__dom_click", {"laterBtn"}));
+  EXPECT_EQ(
+      "[[\"next\"],[\"a\",\"manageListLink\"],[\"a\",\"https://www.quorsoft.example/"
+      "olderversions\"],"
+      "[\"a\",\"https://www.quorsoft.example/olderversions\"],[\"cancel\"]]",
+      calls("notify"));
+  EXPECT_EQ("[]", calls("navigate"));
+  // The access keys of the German texts.
+  EXPECT_EQ("S|D", js("document.getElementById('laterBtn').accessKey + '|' +"
+                      " document.getElementById('uninstallBtn').accessKey"));
+  clearCalls();
+  EXPECT_EQ("", call("__dom_key", {"Alt+s"}));
+  EXPECT_EQ("[[\"cancel\"]]", calls("notify"));
+}
+
+TEST_F(PageTest, TheProgressPageSwitchesBetweenItsViews) {
+  std::map<std::string, std::string> texts =
+      wxlStrings(pageFiles().at("quorscrub_progress_en.wxl"));
+  EXPECT_EQ("", openPage("quorscrub_progress", "en"));
+  EXPECT_EQ("[[\"closeButton\",0]]",
+            js("JSON.stringify(JSON.parse(__test.calls('setWindowProp')).slice(0, 1))"));
+  EXPECT_EQ("", call("__dom_focused"));
+  launcherEval("showProgressView(1); setStatus('Quor 8 <Update 51>', '1', '3');");
+  EXPECT_EQ("Status: Uninstalling Quor 8 <Update 51> (1 of 3)", shownBody());
+  launcherEval("showProgressView(2);");
+  EXPECT_EQ(asShown(texts["failedStatus"]) + "\n" + asShown(texts["viewListLink"]) + "\n[" +
+                asShown(texts["nextBtn"]) + "]",
+            shownBody());
+  EXPECT_EQ("button#nextBtn", call("__dom_focused"));
+  launcherEval("showProgressView(0);");
+  EXPECT_EQ(asShown(texts["completeStatus"]) + "\n" + asShown(texts["viewListLink"]) + "\n[" +
+                asShown(texts["nextBtn"]) + "]",
+            shownBody());
+  clearCalls();
+  EXPECT_EQ("", call("__dom_click", {"#viewListLink a"}));
+  EXPECT_EQ("", call("__dom_click", {"nextBtn"}));
+  EXPECT_EQ("[[\"a\",\"viewListLink\"],[\"next\"]]", calls("notify"));
+}
+
+TEST_F(PageTest, TheResultAndManagedPagesListTheirVersions) {
+  std::map<std::string, std::string> texts =
+      wxlStrings(pageFiles().at("quorscrub_complete_fr.wxl"));
+  EXPECT_EQ("", openPage("quorscrub_complete", "fr"));
+  launcherEval("addListItem('remainingList', 'Quor 8 Update 51 (64-bit) & <more>');");
+  EXPECT_EQ(asShown(texts["remainingVersionsText"]) + "\nQuor 8 Update 51 (64-bit) & <more>\n[" +
+                asShown(texts["closeBtn"]) + "]",
+            shownBody());
+  EXPECT_EQ("", openPage("quorscrub_drs", "ja"));
+  launcherEval("addListItem('Quor 7 Update 80'); addListItem('Quor 8');");
+  EXPECT_THAT(shownBody(), HasSubstr("\nQuor 7 Update 80\nQuor 8\n"));
 }
 
 }  // namespace
