@@ -64,21 +64,25 @@ function(quor_library name)
   target_link_libraries(${name} PUBLIC quor_options ${ARG_DEPS})
 endfunction()
 
-# quor_unittest(name SOURCES ... DEPS ... [WINE_FIXTURE] [LABELS ...])
-# One test executable, registered as one CTest test. Under a Windows build it
-# runs through the wine emulator with a warm wineserver.
+# quor_unittest(name SOURCES ... DEPS ... [TEST_NAME test] [LABELS ...])
+# One test executable, registered as one CTest test (named TEST_NAME, else
+# after the executable). Under a Windows build it runs through the wine
+# emulator with a warm wineserver.
 function(quor_unittest name)
   if(NOT QUOR_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TEST_NAME" "SOURCES;DEPS;LABELS" ${ARGN})
+  if(NOT ARG_TEST_NAME)
+    set(ARG_TEST_NAME ${name})
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE quor_options ${ARG_DEPS} GTest::gtest GTest::gmock
                                         quor_gtest_main)
-  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
-  set_tests_properties(${name} PROPERTIES LABELS "unit;${ARG_LABELS}" TIMEOUT 300)
+  add_test(NAME ${ARG_TEST_NAME} COMMAND ${name} --gtest_color=no)
+  set_tests_properties(${ARG_TEST_NAME} PROPERTIES LABELS "unit;${ARG_LABELS}" TIMEOUT 300)
   if(WIN32)
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_unit)
+    set_tests_properties(${ARG_TEST_NAME} PROPERTIES FIXTURES_REQUIRED wine_unit)
   endif()
 endfunction()
 
