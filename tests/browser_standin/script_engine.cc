@@ -100,6 +100,22 @@ bool ScriptEngine::run(const std::string& text, const std::string& url) {
   return SUCCEEDED(hr);
 }
 
+ScopedVariant ScriptEngine::evaluate(const std::string& expression, const std::string& url) {
+  ScopedVariant result;
+  if (!parse_) return result;
+  currentUrl_ = url;
+  const std::wstring wide = tstrings::toUtf16(expression);
+  EXCEPINFO exception{};
+  const HRESULT hr =
+      parse_->ParseScriptText(wide.c_str(), nullptr, nullptr, nullptr, nextCookie_++, 0,
+                              SCRIPTTEXT_ISEXPRESSION, result.put(), &exception);
+  SysFreeString(exception.bstrSource);
+  SysFreeString(exception.bstrDescription);
+  SysFreeString(exception.bstrHelpFile);
+  if (FAILED(hr)) result.put();
+  return result;
+}
+
 ScopedVariant ScriptEngine::call(const wchar_t* name, const std::vector<ScopedVariant>& arguments,
                                  bool* failed) {
   ScopedVariant result;

@@ -53,6 +53,9 @@ class ScriptEngine final : public IActiveScriptSite,
   // Runs a script's text at global scope; errors reach the owner. False
   // when the script failed.
   bool run(const std::string& text, const std::string& url);
+  // The value of an expression evaluated at global scope; empty when it
+  // failed (an error reaches the owner).
+  ScopedVariant evaluate(const std::string& expression, const std::string& url);
   // Calls the global function `name`; its value, empty when the call
   // failed (journalled, and `failed` set when given).
   ScopedVariant call(const wchar_t* name, const std::vector<ScopedVariant>& arguments,

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "browser_standin/dom_test/script_engine.h"
+#include "browser_standin/dom_test/test_engine.h"
 
 namespace {
 

@@ -79,6 +79,9 @@ var __standin = {
   alert: function (text) {
     __test.record("alert", arguments);
   },
+  openWindow: function (url) {
+    __test.record("openWindow", arguments);
+  },
   external: {
     getLocale: function () {
       __test.record("getLocale", arguments);

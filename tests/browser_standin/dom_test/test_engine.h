@@ -1,17 +1,19 @@
-// Wine's own JScript engine (jscript.dll) hosted as the stand-in browser
-// hosts it: the engine's ES5 mode with the HTML flag, safe for untrusted data,
-// with a security manager that lets the pages make ActiveX objects
-// (Msxml2.DOMDocument). One engine per object, used on the thread that made
-// it (the thread must have COM initialised as a single-threaded apartment).
+// The stand-in's own script engine host (../script_engine.h) as the
+// document model's tests use it: the page's engine with no named items (the
+// tests define "__standin" in script), its script errors collected.
 #pragma once
 
-#include <ole2.h>
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
-class ScriptEngine {
+#include "script_engine.h"
+
+// Owned by the test and deleted as itself, never through its owner role.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+class ScriptEngine final : private standin::ScriptOwner {
  public:
   // Throws std::runtime_error when the engine cannot be made.
   ScriptEngine();
@@ -28,7 +30,7 @@ class ScriptEngine {
   std::string eval(const std::string& expression);
 
   // Calls the global function `name` through the engine's global object,
-  // as the stand-in's DLL does, with string arguments; the result as text.
+  // as the stand-in does, with string arguments; the result as text.
   std::string call(const std::string& name, const std::vector<std::string>& args = {});
   // The same, the result as it comes (the caller clears it).
   VARIANT callValue(const std::string& name, const std::vector<std::string>& args = {});
@@ -37,17 +39,18 @@ class ScriptEngine {
   IDispatch* global() const { return global_; }
 
   // Every script error so far, "<script name>:<line>:<column>: <message>".
-  const std::vector<std::string>& errors() const;
-
-  struct Site;
+  const std::vector<std::string>& errors() const { return errors_; }
 
  private:
-  void close();
+  IUnknown* namedItem(const std::wstring&) override { return nullptr; }
+  void onScriptError(const standin::ScriptError& error) override;
+  HWND ownerWindow() override { return nullptr; }
 
-  Site* site_;
-  IUnknown* engine_;
+  standin::ScriptEngine* engine_;
   IDispatch* global_;
+  std::vector<std::string> errors_;
 };
+#pragma GCC diagnostic pop
 
 // Text of a VARIANT ("" for empty and null).
 std::string variantText(const VARIANT& value);
