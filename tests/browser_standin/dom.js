@@ -14,6 +14,7 @@
 //                        a page's handler threw (also returned, see below)
 //                      {"kind":"missing","url":...} a style sheet the host does not have
 //   alert(text)      what window.alert shows (it never blocks)
+//   openWindow(url)  window.open: a new window the host may refuse
 //   external         the page's window.external
 //
 // and calls, through the engine's global object, the functions __dom_*
@@ -2499,6 +2500,12 @@
   global.clearInterval = stopTimer;
   global.alert = function (text) {
     standin().alert(arguments.length ? String(text) : "");
+  };
+  // A new window is the host's to allow (NewWindow3, NewWindow2); none is
+  // ever opened here, so there is no window object to give back.
+  global.open = function (url) {
+    standin().openWindow(resolveURL(url === undefined ? "" : String(url), doc.URL));
+    return null;
   };
   global.getComputedStyle = function (element) {
     return {

@@ -106,9 +106,8 @@ ScopedVariant ScriptEngine::evaluate(const std::string& expression, const std::s
   currentUrl_ = url;
   const std::wstring wide = tstrings::toUtf16(expression);
   EXCEPINFO exception{};
-  const HRESULT hr =
-      parse_->ParseScriptText(wide.c_str(), nullptr, nullptr, nullptr, nextCookie_++, 0,
-                              SCRIPTTEXT_ISEXPRESSION, result.put(), &exception);
+  const HRESULT hr = parse_->ParseScriptText(wide.c_str(), nullptr, nullptr, nullptr, nextCookie_++,
+                                             0, SCRIPTTEXT_ISEXPRESSION, result.put(), &exception);
   SysFreeString(exception.bstrSource);
   SysFreeString(exception.bstrDescription);
   SysFreeString(exception.bstrHelpFile);

@@ -8,6 +8,7 @@
 
 #include <exdisp.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -99,8 +100,15 @@ class StandinPagesTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     journal_ = new test_support::ScopedTempDir();
+    // Only the stand-in's own test page has steps; the launcher's pages are
+    // loaded and asked by the tests themselves.
     const std::string steps = journal_->file("steps.txt");
-    test_support::writeFile(steps, "");
+    test_support::writeFile(steps,
+                            "standin_test.html wait before the error, after the error\n"
+                            "- click away\n"
+                            "- click fragment\n"
+                            "- click open\n"
+                            "- click external\n");
     SetEnvironmentVariableW(L"QUOR_BROWSER_STEPS", tstrings::toUtf16(steps).c_str());
     thread_ = new ui::UIThread();
     RegisterStandin registration;
@@ -175,6 +183,57 @@ TEST_F(StandinPagesTest, TheHostsScriptRunsInThePageAndItsErrorsAreLoggedWithout
   }
   EXPECT_TRUE(logged);
   EXPECT_EQ("still here", dialog.run("'still here'"));
+  dialog.hide();
+}
+
+// What a page could do that its host must keep in bounds, done by the
+// stand-in's page user on a page of the test's own: a link away and a new
+// window are refused by the host's gate, a link to "#" goes nowhere, a
+// script's error is the host's to log while the page's next script runs, and
+// window.external answers.
+TEST_F(StandinPagesTest, TheHostKeepsAPageInBounds) {
+  ui::DialogContext context;
+  context.locale = "de";
+  ShownDialog dialog("standin_test.html", context);
+  ASSERT_NO_THROW(dialog.show()) << journalText();
+  for (int i = 0; i < 400 && journalText().find("{\"kind\": \"done\"}") == std::string::npos; ++i) {
+    Sleep(50);
+  }
+  const std::string journal = journalText();
+  ASSERT_NE(std::string::npos, journal.find("{\"kind\": \"done\"}")) << journal;
+  EXPECT_EQ(std::string::npos, journal.find("\"failure\"")) << journal;
+
+  const std::string page = ui::defaultBaseUrl() + "standin_test.html";
+  EXPECT_NE(std::string::npos,
+            journal.find("{\"kind\": \"navigation\", \"url\": "
+                         "\"https://www.elsewhere.example/\", \"cancelled\": true}"))
+      << journal;
+  EXPECT_NE(std::string::npos, journal.find("{\"kind\": \"navigation\", \"url\": \"" + page +
+                                            "#\", \"cancelled\": true}"))
+      << journal;
+  EXPECT_NE(std::string::npos,
+            journal.find("{\"kind\": \"new-window\", \"url\": "
+                         "\"https://www.elsewhere.example/new\", \"cancelled\": true}"))
+      << journal;
+  EXPECT_NE(std::string::npos, journal.find("\"method\": \"getLocale\", \"args\": [], "
+                                            "\"result\": \"de\""))
+      << journal;
+  EXPECT_EQ("de", dialog.run("document.getElementById('answer').innerHTML"));
+  // The page's second script ran after its first one failed.
+  EXPECT_EQ("before the error, after the error",
+            dialog.run("document.getElementById('reached').innerHTML"));
+  EXPECT_NE(std::string::npos, journal.find("\"answered\": true, \"dialog\": false")) << journal;
+
+  const std::vector<std::string> messages = log_.messages();
+  const auto logged = [&messages](const std::string& start) {
+    return std::any_of(messages.begin(), messages.end(), [&start](const std::string& message) {
+      return message.compare(0, start.size(), start) == 0;
+    });
+  };
+  EXPECT_TRUE(logged("Navigation refused: https://www.elsewhere.example/"));
+  EXPECT_TRUE(logged("New window refused: https://www.elsewhere.example/new"));
+  EXPECT_TRUE(logged("Script error in the page: '")) << log_.text();
+  EXPECT_FALSE(logged("Navigation refused: " + page));
   dialog.hide();
 }
 
