@@ -108,7 +108,10 @@ class StandinPagesTest : public testing::Test {
                             "- click away\n"
                             "- click fragment\n"
                             "- click open\n"
-                            "- click external\n");
+                            "- click field\n"
+                            "- key Backspace\n"
+                            "- click external\n"
+                            "- key Backspace\n");
     SetEnvironmentVariableW(L"QUOR_BROWSER_STEPS", tstrings::toUtf16(steps).c_str());
     thread_ = new ui::UIThread();
     RegisterStandin registration;
@@ -190,7 +193,8 @@ TEST_F(StandinPagesTest, TheHostsScriptRunsInThePageAndItsErrorsAreLoggedWithout
 // stand-in's page user on a page of the test's own: a link away and a new
 // window are refused by the host's gate, a link to "#" goes nowhere, a
 // script's error is the host's to log while the page's next script runs, and
-// window.external answers.
+// window.external answers. Backspace is kept from the browser, where it
+// would go back, but not from a text field, which takes it.
 TEST_F(StandinPagesTest, TheHostKeepsAPageInBounds) {
   ui::DialogContext context;
   context.locale = "de";
@@ -234,6 +238,16 @@ TEST_F(StandinPagesTest, TheHostKeepsAPageInBounds) {
   EXPECT_TRUE(logged("New window refused: https://www.elsewhere.example/new"));
   EXPECT_TRUE(logged("Script error in the page: '")) << log_.text();
   EXPECT_FALSE(logged("Navigation refused: " + page));
+  EXPECT_EQ(1, std::count(messages.begin(), messages.end(),
+                          "Browser key kept from the browser: " + std::to_string(VK_BACK)))
+      << log_.text();
+  std::size_t keys = 0;
+  for (std::size_t at = 0; (at = journal.find("{\"kind\": \"key\"", at)) != std::string::npos;
+       ++at) {
+    ++keys;
+  }
+  EXPECT_EQ(2u, keys) << journal;
+  EXPECT_EQ(std::string::npos, journal.find("\"kind\": \"command\"")) << journal;
   dialog.hide();
 }
 
