@@ -48,6 +48,13 @@ bool readResource(const std::string& url, std::string& content);
 // The stand-in's own RCDATA resource `name` (its document model).
 bool readModule(const wchar_t* name, std::string& content);
 
+// The address as the browser reports it to its host and its page: as it
+// was given, or in the form QUOR_BROWSER_ADDRESS_FORM names — "decoded"
+// (the module's path percent-decoded: backslashes, blanks), "upper" (in
+// upper case) or "decoded-upper" — so that tests meet the host with the
+// forms another browser may report for the same page.
+std::string reportedAddress(const std::string& url);
+
 // The address without its query and fragment.
 std::string withoutFragment(const std::string& url);
 

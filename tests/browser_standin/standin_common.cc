@@ -132,6 +132,30 @@ ScopedVariant bstr(const std::string& text) {
   return holder;
 }
 
+std::string reportedAddress(const std::string& url) {
+  wchar_t form[32];
+  const DWORD length = GetEnvironmentVariableW(L"QUOR_BROWSER_ADDRESS_FORM", form, 32);
+  if (length == 0 || length >= 32) return url;
+  const std::wstring name(form, length);
+  std::string reported = url;
+  static const char kScheme[] = "res://";
+  if ((name == L"decoded" || name == L"decoded-upper") &&
+      reported.compare(0, sizeof kScheme - 1, kScheme) == 0) {
+    const std::size_t nameAt = reported.rfind('/');
+    if (nameAt != std::string::npos && nameAt >= sizeof kScheme - 1) {
+      const std::size_t from = sizeof kScheme - 1;
+      reported = reported.substr(0, from) + percentDecoded(reported.substr(from, nameAt - from)) +
+                 reported.substr(nameAt);
+    }
+  }
+  if (name == L"upper" || name == L"decoded-upper") {
+    for (char& c : reported) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    }
+  }
+  return reported;
+}
+
 std::string withoutFragment(const std::string& url) {
   return url.substr(0, url.find_first_of("?#"));
 }
@@ -147,7 +171,10 @@ bool readModule(const wchar_t* name, std::string& content) {
 
 bool readResource(const std::string& url, std::string& content) {
   static const char kScheme[] = "res://";
-  if (url.compare(0, sizeof kScheme - 1, kScheme) != 0) return false;
+  for (std::size_t i = 0; i + 1 < sizeof kScheme; ++i) {
+    const char c = i < url.size() ? url[i] : '\0';
+    if ((c >= 'A' && c <= 'Z' ? c + 32 : c) != kScheme[i]) return false;
+  }
   std::string rest = withoutFragment(url.substr(sizeof kScheme - 1));
   const std::size_t nameAt = rest.rfind('/');
   if (nameAt == std::string::npos) return false;

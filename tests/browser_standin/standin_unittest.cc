@@ -189,6 +189,31 @@ TEST_F(StandinPagesTest, TheHostsScriptRunsInThePageAndItsErrorsAreLoggedWithout
   dialog.hide();
 }
 
+// The host's own-page gate (its navigation and window.external) meets the
+// page's address in the forms another browser may report for it: decoded,
+// in upper case, both. The page loads, and its texts come through
+// window.external.
+TEST_F(StandinPagesTest, TheGateAdmitsTheFormsABrowserReportsForItsPage) {
+  for (const wchar_t* form : {L"decoded", L"upper", L"decoded-upper"}) {
+    SCOPED_TRACE(tstrings::toUtf8(form));
+    SetEnvironmentVariableW(L"QUOR_BROWSER_ADDRESS_FORM", form);
+    ui::DialogContext context;
+    context.locale = "sv";
+    ShownDialog dialog("quorscrub.html", context);
+    ASSERT_NO_THROW(dialog.show()) << journalText();
+    const std::string shown = dialog.run("__dom_shown()");
+    EXPECT_NE(std::string::npos, shown.find(carriedText("quorscrub.html", "sv", "headerText")))
+        << shown;
+    // The page was met in another form than the host's own.
+    EXPECT_NE(ui::defaultBaseUrl() + "quorscrub.html", dialog.run("document.URL"));
+    dialog.hide();
+  }
+  SetEnvironmentVariableW(L"QUOR_BROWSER_ADDRESS_FORM", nullptr);
+  for (const std::string& message : log_.messages()) {
+    EXPECT_EQ(std::string::npos, message.find("refused")) << message;
+  }
+}
+
 // What a page could do that its host must keep in bounds, done by the
 // stand-in's page user on a page of the test's own: a link away and a new
 // window are refused by the host's gate, a link to "#" goes nowhere, a

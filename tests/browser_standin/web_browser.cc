@@ -263,7 +263,7 @@ HRESULT WebBrowser::startNavigation(const std::string& url) {
 }
 
 bool WebBrowser::beforeNavigate(const std::string& url) {
-  ScopedVariant address = bstr(url);
+  ScopedVariant address = bstr(reportedAddress(url));
   VARIANT flags = plain(VT_I4);
   V_I4(&flags) = 0;
   ScopedVariant frame = bstr("");
@@ -310,7 +310,7 @@ void WebBrowser::load(const std::string& url, bool events) {
     unload();
     VARIANT browser = plain(VT_DISPATCH);
     V_DISPATCH(&browser) = static_cast<IWebBrowser2*>(this);
-    ScopedVariant address = bstr(url);
+    ScopedVariant address = bstr(reportedAddress(url));
     ScopedVariant frame = bstr("");
     VARIANT status = plain(VT_I4);
     V_I4(&status) = kResourceNotFound;
@@ -329,7 +329,7 @@ void WebBrowser::load(const std::string& url, bool events) {
   url_ = url;
   VARIANT browser = plain(VT_DISPATCH);
   V_DISPATCH(&browser) = static_cast<IWebBrowser2*>(this);
-  ScopedVariant address = bstr(url);
+  ScopedVariant address = bstr(reportedAddress(url));
   std::vector<VARIANT> arguments{browser, byReference(const_cast<VARIANT*>(&address.get()))};
   if (events) raise(DISPID_NAVIGATECOMPLETE2, arguments);
   journal(record("load", ", \"page\": " + jsonText(pageName(url)) + ", \"url\": " + jsonText(url) +
@@ -351,7 +351,7 @@ void WebBrowser::runPage(const std::string& html) {
     journal(record("engine-failure", ", \"step\": \"dom.js\""));
     return;
   }
-  dom(L"__dom_load", {html, url_});
+  dom(L"__dom_load", {html, reportedAddress(url_)});
   ScopedVariant documentObject = engine_->call(L"__dom_document", {});
   ComPtr<IDispatch> global;
   *global.put() = engine_->global();
@@ -543,7 +543,7 @@ HRESULT WebBrowser::get_Document(IDispatch** document) {
 
 HRESULT WebBrowser::get_LocationURL(BSTR* url) {
   if (url == nullptr) return E_POINTER;
-  const std::wstring wide = tstrings::toUtf16(url_);
+  const std::wstring wide = tstrings::toUtf16(reportedAddress(url_));
   *url = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
   return S_OK;
 }
