@@ -332,8 +332,13 @@ void WebBrowser::load(const std::string& url, bool events) {
   ScopedVariant address = bstr(reportedAddress(url));
   std::vector<VARIANT> arguments{browser, byReference(const_cast<VARIANT*>(&address.get()))};
   if (events) raise(DISPID_NAVIGATECOMPLETE2, arguments);
+  std::string settings;
+  for (const auto& setting : bars_) {
+    settings += ", " + jsonText(setting.first) + ": " + std::to_string(setting.second);
+  }
   journal(record("load", ", \"page\": " + jsonText(pageName(url)) + ", \"url\": " + jsonText(url) +
-                             ", \"silent\": " + (silent_ ? "true" : "false")));
+                             ", \"silent\": " + (silent_ ? "true" : "false") + ", \"settings\": {" +
+                             (settings.empty() ? "" : settings.substr(2)) + "}"));
   runPage(html);
   loaded_ = true;
   if (events) raise(DISPID_DOCUMENTCOMPLETE, arguments);

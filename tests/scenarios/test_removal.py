@@ -108,6 +108,13 @@ class RemovalTest(ScenarioTest):
         self.assertEqual([], [r for r in journal if r["kind"] in
                               ("failure", "script-error", "engine-failure", "missing-script",
                                "navigate-error", "alert", "command")], journal)
+        # Every page ran in a browser told to be silent (no dialog of its
+        # own), without bars, registered neither as a browser nor as a
+        # drop target.
+        loads = [r for r in journal if r["kind"] == "load"]
+        self.assertEqual([(True, {"addressBar": 0, "menuBar": 0, "registerAsBrowser": 0,
+                                  "registerAsDropTarget": 0, "statusBar": 0, "toolBar": 0})]
+                         * len(loads), [(r["silent"], r["settings"]) for r in loads])
         document = posts[0].body.decode("utf-8")
         # Kept: what the pages showed and were asked, and the ping.
         os.makedirs(RECORDS, exist_ok=True)
