@@ -174,7 +174,11 @@ WebBrowser::WebBrowser() { StepPlayer::instance(); }
 WebBrowser::~WebBrowser() {
   unload();
   for (const Sink& sink : sinks_) sink.sink->Release();
-  if (window_ != nullptr) DestroyWindow(window_);
+  // The window's messages no longer reach this object (its procedure would
+  // hold a reference to it while it is being deleted).
+  const HWND window = window_;
+  window_ = nullptr;
+  if (window != nullptr) DestroyWindow(window);
 }
 
 HRESULT WebBrowser::QueryInterface(REFIID iid, void** object) {
