@@ -54,6 +54,8 @@ class Prefix:
         if not os.path.isdir(template):
             raise RuntimeError("no template prefix at %s (run its wine.template test first)" % template)
         self.template = template
+        # A table's rows make their prefix again at the same path (their
+        # tests keep paths inside it): remove() waits for the server before.
         self.path = os.path.join(WINE_DIR, "scenarios", "%s-%d" % (name, os.getpid()))
         self.tmp = os.path.join(WINE_DIR, "tmp")
         os.makedirs(self.tmp, exist_ok=True)
@@ -258,7 +260,14 @@ class Prefix:
         return completed.stdout.splitlines()
 
     def stop(self):
+        """Ends the prefix's server and waits until it is gone (it writes its
+        registry files as it ends)."""
         subprocess.run([WINESERVER, "-k"], env=self.env, stderr=subprocess.DEVNULL)
+        try:
+            subprocess.run([WINESERVER, "-w"], env=self.env, stderr=subprocess.DEVNULL,
+                           timeout=30)
+        except subprocess.TimeoutExpired:
+            pass
 
     def remove(self):
         self.stop()
