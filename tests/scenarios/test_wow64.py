@@ -126,7 +126,7 @@ class Wow64Test(ScenarioTest):
         self.assertEqual(0, result.exit_code, self.prefix.log_text())
         self.assertEqual([("GET", MakerServices.OPTIONS), ("HEAD", "/country"),
                           ("GET", "/banners/QuorBanner_en.jpg"), ("POST", MakerServices.STATUS)],
-                         [(r.method, r.path) for r in services.requests])
+                         [(r.method, r.path) for r in services.requests], self.prefix.log_text())
         # The ping of a 32-bit process on 64-bit Windows.
         values = dict(ping_fields(services.posts()[0].body.decode("utf-8")))
         self.assertEqual(("32bit", ";qpk|0~32bit"), (values["evar31"], values["products"]))
