@@ -155,21 +155,6 @@ std::string parameterText(DISPPARAMS& params) {
   return text;
 }
 
-// A property of an automation object; empty when it has none.
-ScopedVariant property(IDispatch* object, const wchar_t* name) {
-  ScopedVariant value;
-  if (object == nullptr) return value;
-  DISPID id = DISPID_UNKNOWN;
-  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-  if (FAILED(object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_SYSTEM_DEFAULT, &id))) return value;
-  DISPPARAMS none{nullptr, nullptr, 0, 0};
-  if (FAILED(object->Invoke(id, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET, &none,
-                            value.put(), nullptr, nullptr))) {
-    return ScopedVariant();
-  }
-  return value;
-}
-
 // The automation object a value holds, with a reference; null when none.
 ComPtr<IDispatch> dispatchOf(const VARIANT& value) {
   ComPtr<IDispatch> object;
@@ -193,11 +178,11 @@ std::string pageText(const VARIANT& value) {
 // What the error event of the document's window tells of a script error.
 std::string scriptErrorText(VARIANT* in) {
   ComPtr<IDispatch> document = in != nullptr ? dispatchOf(*in) : ComPtr<IDispatch>();
-  const ComPtr<IDispatch> window = dispatchOf(property(document.get(), L"parentWindow").get());
-  const ComPtr<IDispatch> event = dispatchOf(property(window.get(), L"event").get());
+  const ComPtr<IDispatch> window = dispatchOf(propertyOf(document.get(), L"parentWindow").get());
+  const ComPtr<IDispatch> event = dispatchOf(propertyOf(window.get(), L"event").get());
   if (!event) return "no details";
   const auto field = [&event](const wchar_t* name) {
-    return pageText(property(event.get(), name).get());
+    return pageText(propertyOf(event.get(), name).get());
   };
   return "'" + field(L"errorMessage") + "' at '" + field(L"errorUrl") + "', line " +
          field(L"errorLine") + ", character " + field(L"errorCharacter") + ", code " +
@@ -477,7 +462,8 @@ bool BrowserControl::focusInTextField() {
   }
   ComPtr<IDispatch> element;
   if (FAILED(active->QueryInterface(IID_IDispatch, element.putVoid()))) return false;
-  if (tstrings::toLower(pageText(property(element.get(), L"isContentEditable").get())) == "true") {
+  if (tstrings::toLower(pageText(propertyOf(element.get(), L"isContentEditable").get())) ==
+      "true") {
     return true;
   }
   ScopedVariant tag;
@@ -488,7 +474,7 @@ bool BrowserControl::focusInTextField() {
   const std::string name = tstrings::toLower(pageText(tag.get()));
   if (name == "textarea") return true;
   if (name != "input") return false;
-  const std::string type = tstrings::toLower(pageText(property(element.get(), L"type").get()));
+  const std::string type = tstrings::toLower(pageText(propertyOf(element.get(), L"type").get()));
   return type.empty() || type == "text" || type == "password" || type == "search" ||
          type == "email" || type == "url" || type == "tel" || type == "number";
 }

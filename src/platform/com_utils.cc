@@ -32,3 +32,17 @@ ComInitializer::ComInitializer() {
 ComInitializer::~ComInitializer() {
   if (succeeded_) CoUninitialize();
 }
+
+ScopedVariant propertyOf(IDispatch* object, const wchar_t* name) {
+  ScopedVariant value;
+  if (object == nullptr) return value;
+  DISPID id = DISPID_UNKNOWN;
+  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+  if (FAILED(object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_SYSTEM_DEFAULT, &id))) return value;
+  DISPPARAMS none{nullptr, nullptr, 0, 0};
+  if (FAILED(object->Invoke(id, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET, &none,
+                            value.put(), nullptr, nullptr))) {
+    return ScopedVariant();
+  }
+  return value;
+}

@@ -101,3 +101,7 @@ class ScopedVariant {
  private:
   VARIANT value_;
 };
+
+// A property of an automation object by its name (GetIDsOfNames, then a
+// property get); empty when the object is null or has no such property.
+ScopedVariant propertyOf(IDispatch* object, const wchar_t* name);

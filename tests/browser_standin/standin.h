@@ -31,8 +31,6 @@ std::string record(const char* kind, const std::string& fields);
 // A value as text (VariantChangeType to BSTR; booleans "true"/"false");
 // "" when it has none.
 std::string textOf(const VARIANT& value);
-// A property of an automation object; empty when it has none.
-ScopedVariant propertyOf(IDispatch* object, const wchar_t* name);
 // A VARIANT holding the text as a BSTR.
 ScopedVariant bstr(const std::string& text);
 // The value a by-reference VARIANT points to.

@@ -108,21 +108,6 @@ std::string textOf(const VARIANT& value) {
   return utf8;
 }
 
-// A property of an automation object; empty when it has none.
-ScopedVariant propertyOf(IDispatch* object, const wchar_t* name) {
-  ScopedVariant value;
-  if (object == nullptr) return value;
-  DISPID id = DISPID_UNKNOWN;
-  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-  if (FAILED(object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id))) return value;
-  DISPPARAMS none{nullptr, nullptr, 0, 0};
-  if (FAILED(object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none,
-                            value.put(), nullptr, nullptr))) {
-    value.put();
-  }
-  return value;
-}
-
 ScopedVariant bstr(const std::string& text) {
   ScopedVariant holder;
   VARIANT* value = holder.put();

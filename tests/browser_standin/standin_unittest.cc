@@ -119,6 +119,15 @@ class StandinPagesTest : public testing::Test {
   }
 
   static std::string journalText() { return readFile(journal_->file("steps.txt.journal")); }
+  // The journal once it has `text`, or after 20 s without it.
+  static std::string journalWith(const std::string& text) {
+    std::string journal = journalText();
+    for (int i = 0; i < 400 && journal.find(text) == std::string::npos; ++i) {
+      Sleep(50);
+      journal = journalText();
+    }
+    return journal;
+  }
 
   test_support::ScopedLogCapture log_;
   static test_support::ScopedTempDir* journal_;
@@ -171,12 +180,7 @@ TEST_F(StandinPagesTest, TheHostsScriptRunsInThePageAndItsErrorsAreLoggedWithout
   // A page script's own error, raised where the page runs it: the host is
   // asked, logs it, and the page goes on.
   dialog.run("setTimeout(function () { undefinedFunction(); }, 1); ''");
-  for (int i = 0; i < 100 && journalText().find("undefinedFunction") == std::string::npos &&
-                  journalText().find("\"script-error\"") == std::string::npos;
-       ++i) {
-    Sleep(50);
-  }
-  const std::string journal = journalText();
+  const std::string journal = journalWith("\"script-error\"");
   EXPECT_NE(std::string::npos, journal.find("\"script-error\"")) << journal;
   EXPECT_NE(std::string::npos, journal.find("\"answered\": true, \"dialog\": false")) << journal;
   EXPECT_NE(std::string::npos, journal.find("\"silent\": true")) << journal;
@@ -225,10 +229,7 @@ TEST_F(StandinPagesTest, TheHostKeepsAPageInBounds) {
   context.locale = "de";
   ShownDialog dialog("standin_test.html", context);
   ASSERT_NO_THROW(dialog.show()) << journalText();
-  for (int i = 0; i < 400 && journalText().find("{\"kind\": \"done\"}") == std::string::npos; ++i) {
-    Sleep(50);
-  }
-  const std::string journal = journalText();
+  const std::string journal = journalWith("{\"kind\": \"done\"}");
   ASSERT_NE(std::string::npos, journal.find("{\"kind\": \"done\"}")) << journal;
   EXPECT_EQ(std::string::npos, journal.find("\"failure\"")) << journal;
 

@@ -390,8 +390,8 @@ void WebBrowser::runPage(const std::string& html) {
 
 void WebBrowser::unload() {
   if (engine_ != nullptr && loaded_) journalShown("unloaded");
-  for (const auto& timer : timers_) {
-    if (window_ != nullptr) KillTimer(window_, static_cast<UINT_PTR>(timer.first));
+  for (const long timer : timers_) {
+    if (window_ != nullptr) KillTimer(window_, static_cast<UINT_PTR>(timer));
   }
   timers_.clear();
   loaded_ = false;
@@ -426,7 +426,10 @@ std::string WebBrowser::dom(const wchar_t* function, const std::vector<std::stri
 
 void WebBrowser::journalShown(const char* why) {
   if (engine_ == nullptr) return;
-  const std::string shown = dom(L"__dom_shown", {});
+  journalShown(why, dom(L"__dom_shown", {}));
+}
+
+void WebBrowser::journalShown(const char* why, const std::string& shown) {
   if (shown != shownText_) {
     shownText_ = shown;
     if (window_ != nullptr) InvalidateRect(window_, nullptr, TRUE);
@@ -489,7 +492,7 @@ long WebBrowser::setTimer(long milliseconds) {
   const long id = nextTimer_++;
   SetTimer(window_, static_cast<UINT_PTR>(id), static_cast<UINT>(std::max(1L, milliseconds)),
            nullptr);
-  timers_[id] = true;
+  timers_.insert(id);
   return id;
 }
 
@@ -968,7 +971,7 @@ LRESULT WebBrowser::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       if (wParam == kPlayerTimer) {
         if (loaded_) {
           const std::string shown = dom(L"__dom_shown", {});
-          if (shown != shownText_) journalShown("changed");
+          if (shown != shownText_) journalShown("changed", shown);
         }
         StepPlayer::instance().tick(*this);
       } else {

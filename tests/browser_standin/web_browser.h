@@ -19,6 +19,7 @@
 #include <oleidl.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -77,8 +78,9 @@ class WebBrowser final : public IWebBrowser2Stubs,
   // Presses a key in the browser's window as the user would: "F5",
   // "Ctrl+R", "Backspace", "Enter", "Tab"...; false for an unknown name.
   bool pressKey(const std::string& name);
-  // Journals what the page shows now.
+  // Journals what the page shows now (`shown`, when the caller has it).
   void journalShown(const char* why);
+  void journalShown(const char* why, const std::string& shown);
 
   // IUnknown.
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
@@ -251,7 +253,7 @@ class WebBrowser final : public IWebBrowser2Stubs,
   StandinObject* standin_ = nullptr;
   PageDocument* document_ = nullptr;
   ComPtr<IDispatch> external_;
-  std::map<long, bool> timers_;  // page timers by id
+  std::set<long> timers_;  // the page timers running
   long nextTimer_ = 100;
   std::string shownText_;
 };
