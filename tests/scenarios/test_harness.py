@@ -13,6 +13,30 @@ from harness import (PRODUCT_VERSION, SERVICES_KEY, LoopbackServer, Request, Run
                      ScenarioTest, TOOLS, as_logged, parse_log)
 
 
+ADDR_NO_RANDOMIZE = 0x0040000
+
+
+def _linux_pids(program, wine_prefix):
+    """The Linux processes running PROGRAM in WINE_PREFIX."""
+    pids = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                command = f.read()
+            with open("/proc/%s/environ" % pid, "rb") as f:
+                environment = f.read().split(b"\0")
+        except OSError:
+            continue
+        if program.encode() in command and b"WINEPREFIX=" + wine_prefix.encode() in environment:
+            pids.append(pid)
+    return pids
+
+
+def _personality(pid):
+    with open("/proc/%s/personality" % pid) as f:
+        return int(f.read(), 16)
+
+
 class HarnessTest(ScenarioTest):
 
     def test_full_32_bit_exit_codes_reach_the_test(self):
@@ -38,6 +62,14 @@ class HarnessTest(ScenarioTest):
             self.assertEqual(b"\x89PNG\r\n\x1a\n", header[:8])
             width, height = int.from_bytes(header[16:20], "big"), int.from_bytes(header[20:24], "big")
             self.assertGreaterEqual((width, height), (640, 480))
+        # The box, started by runexit, which the harness started, runs with
+        # the address space's randomisation off: with it on, the kernel may
+        # put the loader's heap where Wine maps its shared data, and the
+        # start fails before the program runs.
+        personalities = [_personality(pid) for pid in _linux_pids("msgbox.exe", self.prefix.path)]
+        self.assertTrue(personalities)
+        for personality in personalities:
+            self.assertTrue(personality & ADDR_NO_RANDOMIZE, hex(personality))
         self.prefix.drive("wait=Harness Box", "click=2", "gone@10")
         self.assertEqual(2, self.prefix.finish(process).exit_code)
 

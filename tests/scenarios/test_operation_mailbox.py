@@ -8,7 +8,7 @@ import tempfile
 import time
 import unittest
 
-from harness import ScenarioTest, TOOLS, WINE
+from harness import ScenarioTest, TOOLS, WINE_COMMAND
 
 OPMAILBOX = os.path.join(TOOLS, "opmailbox.exe")
 
@@ -20,7 +20,7 @@ class OperationMailboxTest(ScenarioTest):
 
     def start_watch(self, milliseconds, *name):
         out = tempfile.TemporaryFile()
-        process = subprocess.Popen([WINE, OPMAILBOX, "watch", str(milliseconds)] + list(name),
+        process = subprocess.Popen(WINE_COMMAND + [OPMAILBOX, "watch", str(milliseconds)] + list(name),
                                    env=self.prefix.env, stdout=out, stderr=subprocess.STDOUT,
                                    stdin=subprocess.DEVNULL)
         process.output_file = out

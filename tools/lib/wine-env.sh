@@ -7,6 +7,18 @@ export WINEARCH=win64
 export WINEDEBUG=${QUOR_WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
+# Every program is started through `wine_run` (or `setarch -R "$WINE"`):
+# Wine's 64-bit loader sits at a fixed address just below the 2 GB line and
+# has no preloader here, so with the address space randomised the kernel may
+# put the loader's heap over the range Wine needs at 0x7ff00000-0x7fff0000.
+# About one start in a few thousand then ends with 1 and no output ("failed to
+# map the shared user data", shown only with err messages on). Without the
+# randomisation the heap starts right after the loader. The setting is
+# inherited, so the processes Wine starts from there are covered too.
+wine_run() {
+  setarch -R "$WINE" "$@"
+}
+
 # wine_clone_prefix TEMPLATE PREFIX: a fresh prefix in a few milliseconds.
 # Files are hard links (Wine never rewrites them in place); the registry files
 # are rewritten by the server, so they are real copies.

@@ -21,9 +21,9 @@ from .build import (BUILD_CONSTANTS, BUILD_DIR, BUILD_NUMBER, EXTRACTED_PACKAGE,
                     PACKAGE_KIND, PACKAGES, PACKAGES32, PRODUCT_CODE, PRODUCT_DIR,
                     PRODUCT_PACKAGE_ID, PRODUCT_VERSION, RESOURCE_IDS, SOURCE_DIR, TEMPLATE,
                     TEST_PACKAGES, TOOLS, UPDATE_NUMBER, UPDATER_VERSION, VERIFY_PAGE_URL,
-                    VERSION_WITHOUT_UPDATE, WINE, WINE_DIR, WINESERVER, WORKING_FOLDER,
-                    WORKING_FOLDER_X64, WOW64_TEMPLATE, build_constant, product_code,
-                    table_text, update_version)
+                    VERSION_WITHOUT_UPDATE, WINE, WINE_COMMAND, WINE_DIR, WINESERVER,
+                    WORKING_FOLDER, WORKING_FOLDER_X64, WOW64_TEMPLATE, build_constant,
+                    product_code, table_text, update_version)
 from .certificates import TLS_DIR, test_certificates
 from .data import (FAMILY_LATEST_VERSION, LATEST_VERSIONS, NEWER_BUILD_NUMBER,
                    NEWER_BUILD_PACKAGE, OLDER_BUILD_NUMBER, OLDER_BUILD_PACKAGE,
@@ -47,9 +47,9 @@ __all__ = [
     "FULL_VERSION", "LAUNCHER", "LAUNCHER32", "METRICS_ADDRESS", "PACKAGE_KIND", "PACKAGES",
     "PACKAGES32", "PRODUCT_CODE", "PRODUCT_DIR", "PRODUCT_PACKAGE_ID", "PRODUCT_VERSION",
     "RESOURCE_IDS", "SOURCE_DIR", "TEMPLATE", "TEST_PACKAGES", "TOOLS", "UPDATE_NUMBER",
-    "UPDATER_VERSION", "VERIFY_PAGE_URL", "VERSION_WITHOUT_UPDATE", "WINE", "WINE_DIR",
-    "WINESERVER", "WORKING_FOLDER", "WORKING_FOLDER_X64", "WOW64_TEMPLATE", "build_constant",
-    "product_code", "table_text", "update_version",
+    "UPDATER_VERSION", "VERIFY_PAGE_URL", "VERSION_WITHOUT_UPDATE", "WINE", "WINE_COMMAND",
+    "WINE_DIR", "WINESERVER", "WORKING_FOLDER", "WORKING_FOLDER_X64", "WOW64_TEMPLATE",
+    "build_constant", "product_code", "table_text", "update_version",
     # certificates
     "TLS_DIR", "test_certificates",
     # data

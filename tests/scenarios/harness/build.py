@@ -28,6 +28,10 @@ LAUNCHER32 = os.environ.get("QUOR_WIN32_LAUNCHER",
 PACKAGES32 = os.path.join(os.path.dirname(LAUNCHER32), "resources", "packages")
 
 WINE = "/usr/lib/wine/wine64"
+# How a program is started: with the address space's randomisation off, as
+# tools/lib/wine-env.sh explains (otherwise one start in a few thousand ends
+# with 1 before the program runs). WINELOADER stays WINE itself.
+WINE_COMMAND = ["setarch", "-R", WINE]
 WINESERVER = "/usr/lib/wine/wineserver"
 
 

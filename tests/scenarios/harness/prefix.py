@@ -17,7 +17,7 @@ import subprocess
 import tempfile
 import time
 
-from .build import LAUNCHER, SOURCE_DIR, TEMPLATE, TOOLS, WINE, WINE_DIR, WINESERVER
+from .build import LAUNCHER, SOURCE_DIR, TEMPLATE, TOOLS, WINE, WINE_COMMAND, WINE_DIR, WINESERVER
 from .certificates import test_certificates
 from .log import parse_log
 
@@ -76,7 +76,7 @@ class Prefix:
             # of ours to hold open.
             subprocess.run([WINESERVER, "-p"], env=self.env, stdin=subprocess.DEVNULL,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-            subprocess.run([WINE, "cmd", "/c", "exit"], env=self.env, stdin=subprocess.DEVNULL,
+            subprocess.run(WINE_COMMAND + ["cmd", "/c", "exit"], env=self.env, stdin=subprocess.DEVNULL,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
         except BaseException:
             self.remove()
@@ -186,7 +186,7 @@ class Prefix:
         processes would keep pipes open long after the program ended. With
         FILE_SIZE_LIMIT, the files the programs write may grow to that many
         bytes: a write past it fails as on a full disk."""
-        command = [WINE] + args
+        command = WINE_COMMAND + args
         if file_size_limit is not None:
             command = [os.path.join(SOURCE_DIR, "tools", "lib", "file-size-limit"), str(file_size_limit)] + command
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
@@ -219,8 +219,8 @@ class Prefix:
         """Starts a Windows program without waiting (for dialogs); finish() waits."""
         out = tempfile.TemporaryFile()
         process = subprocess.Popen(
-            [WINE, os.path.join(TOOLS, "runexit.exe"), "--timeout=%d" % timeout, program] + list(args),
-            env=self.env, stdout=out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+            WINE_COMMAND + [os.path.join(TOOLS, "runexit.exe"), "--timeout=%d" % timeout, program]
+            + list(args), env=self.env, stdout=out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
         process.output_file = out
         return process
 
@@ -256,7 +256,8 @@ class Prefix:
         """Runs dlgdrive.exe with the given commands; returns its output lines."""
         completed = self.wine([os.path.join(TOOLS, "dlgdrive.exe")] + list(commands), timeout=timeout)
         if completed.returncode != 0:
-            raise AssertionError("dlgdrive %s failed: %s" % (" ".join(commands), completed.stdout))
+            raise AssertionError("dlgdrive %s failed (exit code %d): %r %r" % (
+                " ".join(commands), completed.returncode, completed.stdout, completed.stderr))
         return completed.stdout.splitlines()
 
     def stop(self):
