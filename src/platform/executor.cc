@@ -258,17 +258,17 @@ DWORD Executor::finishExecution() {
   if (wait_) {
     result = WaitForSingleObject(processInfo_.hProcess, waitLimitMs_);
     QLOG(Info) << "Executor.finishExecution(): WaitForSingleObject exited with code " << result;
-    if (result == WAIT_TIMEOUT) {
-      QLOG(Error) << "Executor.finishExecution(): " << command_.commandLine()
-                  << " has not ended after " << waitLimitMs_ << " ms; it is no longer waited for";
-      closeHANDLE(std::exchange(processInfo_.hProcess, nullptr));
-      closeHANDLE(std::exchange(processInfo_.hThread, nullptr));
-      return ERROR_TIMEOUT;
-    }
     waited = true;
   } else if (messageLoop_) {
     result = waitDispatchingMessages();
     waited = true;
+  }
+  if (result == WAIT_TIMEOUT) {
+    QLOG(Error) << "Executor.finishExecution(): " << command_.commandLine()
+                << " has not ended after " << waitLimitMs_ << " ms; it is no longer waited for";
+    closeHANDLE(std::exchange(processInfo_.hProcess, nullptr));
+    closeHANDLE(std::exchange(processInfo_.hThread, nullptr));
+    return ERROR_TIMEOUT;
   }
   if (waited) {
     DWORD exitCode = 0;
@@ -286,14 +286,23 @@ DWORD Executor::finishExecution() {
   return result;
 }
 
+DWORD Executor::remainingMs(DWORD start) const {
+  if (waitLimitMs_ == INFINITE) return INFINITE;
+  const DWORD elapsed = GetTickCount() - start;
+  return elapsed >= waitLimitMs_ ? 0 : waitLimitMs_ - elapsed;
+}
+
 DWORD Executor::waitDispatchingMessages() {
   const HANDLE process = processInfo_.hProcess;
+  const DWORD start = GetTickCount();
   bool quit = false;
   WPARAM quitCode = 0;
   DWORD answer = WAIT_OBJECT_0;
   for (;;) {
-    answer = MsgWaitForMultipleObjectsEx(1, &process, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    if (answer != WAIT_OBJECT_0 + 1) break;  // the process ended, or the wait failed
+    // The limit holds for the whole wait, however many messages arrive.
+    answer = MsgWaitForMultipleObjectsEx(1, &process, remainingMs(start), QS_ALLINPUT,
+                                         MWMO_INPUTAVAILABLE);
+    if (answer != WAIT_OBJECT_0 + 1) break;  // ended, out of time, or the wait failed
     bool ended = false;
     MSG message{};
     while (!quit && PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) {
@@ -318,11 +327,20 @@ DWORD Executor::waitDispatchingMessages() {
         ended = true;
         break;
       }
+      // Messages that keep coming do not lengthen the wait.
+      if (remainingMs(start) == 0) break;
     }
-    if (ended) break;
+    if (ended) {
+      answer = WAIT_OBJECT_0;
+      break;
+    }
+    if (!quit && remainingMs(start) == 0) {
+      answer = WaitForSingleObject(process, 0);
+      break;
+    }
     if (quit) {
       // Nothing more is dispatched once the thread was told to quit.
-      answer = WaitForSingleObject(process, INFINITE);
+      answer = WaitForSingleObject(process, remainingMs(start));
       break;
     }
   }
@@ -331,13 +349,15 @@ DWORD Executor::waitDispatchingMessages() {
 }
 
 DWORD Executor::run(const char* operation, const std::string& application,
-                    const std::string& arguments, bool hidden, bool wait, bool messageLoop) {
+                    const std::string& arguments, bool hidden, bool wait, bool messageLoop,
+                    DWORD waitLimitMs) {
   try {
     Executor executor(application);
     executor.setArguments(arguments);
     executor.setHidden(hidden);
     executor.setWait(wait);
     executor.setMessageLoop(messageLoop);
+    executor.setWaitLimit(waitLimitMs);
     return executor.exec();
   } catch (const ExecutorError& e) {
     QLOG(Error) << "ExecutorError in Executor::" << operation << " " << e.what();
@@ -350,13 +370,15 @@ DWORD Executor::ExecProcess(const std::string& application, const std::string& a
 }
 
 DWORD Executor::ExecProcessWaitForFinish(const std::string& application,
-                                         const std::string& arguments, bool hidden) {
-  return run("ExecProcessWaitForFinish", application, arguments, hidden, true, false);
+                                         const std::string& arguments, bool hidden,
+                                         DWORD waitLimitMs) {
+  return run("ExecProcessWaitForFinish", application, arguments, hidden, true, false, waitLimitMs);
 }
 
 DWORD Executor::ExecProcessWithAtlMessageLoop(const std::string& application,
-                                              const std::string& arguments) {
-  return run("ExecProcessWithAtlMessageLoop", application, arguments, false, false, true);
+                                              const std::string& arguments, DWORD waitLimitMs) {
+  return run("ExecProcessWithAtlMessageLoop", application, arguments, false, false, true,
+             waitLimitMs);
 }
 
 DWORD Executor::ExecProcessAsDesktopUser(const std::string& application,

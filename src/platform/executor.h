@@ -26,7 +26,8 @@ class Executor {
   void setHidden(bool hidden) { hidden_ = hidden; }
   // Wait for the process, without time limit unless one is set.
   void setWait(bool wait) { wait_ = wait; }
-  // The longest wait: a program still running then is no longer waited for
+  // The longest wait, with or without the message loop, counted from the
+  // start of the wait: a program still running then is no longer waited for
   // (logged) and exec() answers ERROR_TIMEOUT (1460); it goes on running.
   void setWaitLimit(DWORD ms) { waitLimitMs_ = ms; }
   // Wait while dispatching the calling thread's window messages.
@@ -43,15 +44,18 @@ class Executor {
   // Starts the program and returns: 0 when it started, else the system's
   // code; 1627 (ERROR_FUNCTION_FAILED) for an unusable application path.
   static DWORD ExecProcess(const std::string& application, const std::string& arguments);
-  // Starts it and waits for its end: its exit code (e.g. 1605 from an
-  // msiexec that found nothing to remove), else as ExecProcess.
+  // Starts it and waits for its end, at most `waitLimitMs` (setWaitLimit):
+  // its exit code (e.g. 1605 from an msiexec that found nothing to remove),
+  // else as ExecProcess.
   static DWORD ExecProcessWaitForFinish(const std::string& application,
-                                        const std::string& arguments, bool hidden);
+                                        const std::string& arguments, bool hidden,
+                                        DWORD waitLimitMs = INFINITE);
   // As ExecProcessWaitForFinish, dispatching the calling thread's messages
   // meanwhile, so its windows stay responsive (their procedures run inside
   // this call). A WM_QUIT met on the way is posted again before returning.
   static DWORD ExecProcessWithAtlMessageLoop(const std::string& application,
-                                             const std::string& arguments);
+                                             const std::string& arguments,
+                                             DWORD waitLimitMs = INFINITE);
   // Starts the program through the desktop shell, with the rights of the
   // user logged on to the desktop: a shortcut to it, written to a work
   // folder under the common application data folder that only
@@ -65,10 +69,15 @@ class Executor {
   // One of the static operations: ExecutorError becomes 1627, logged with
   // the operation's name.
   static DWORD run(const char* operation, const std::string& application,
-                   const std::string& arguments, bool hidden, bool wait, bool messageLoop);
+                   const std::string& arguments, bool hidden, bool wait, bool messageLoop,
+                   DWORD waitLimitMs = INFINITE);
   bool startExecution();
   DWORD finishExecution();
+  // WAIT_OBJECT_0 once the process ended, WAIT_TIMEOUT after the limit,
+  // WAIT_FAILED.
   DWORD waitDispatchingMessages();
+  // The time left of the wait that began at `start`: INFINITE without a limit.
+  DWORD remainingMs(DWORD start) const;
 
   ExecutorCommand command_;
   bool hidden_ = false;

@@ -95,11 +95,14 @@ class CountingWindow {
   ~CountingWindow() { DestroyWindow(window_); }
   HWND handle() const { return window_; }
   static int pings;
+  // Each ping posts the next one: the queue is never empty.
+  static bool flood;
 
  private:
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
     if (message == kPing) {
       ++pings;
+      if (flood) PostMessageW(window, kPing, 0, 0);
       return 0;
     }
     return DefWindowProcW(window, message, w, l);
@@ -107,6 +110,7 @@ class CountingWindow {
   HWND window_;
 };
 int CountingWindow::pings = 0;
+bool CountingWindow::flood = false;
 
 TEST(ExecutorTest, TheMessageLoopWaitDispatchesTheCallersMessages) {
   CountingWindow window;
@@ -117,6 +121,43 @@ TEST(ExecutorTest, TheMessageLoopWaitDispatchesTheCallersMessages) {
   EXPECT_EQ(1605u, Executor::ExecProcessWithAtlMessageLoop(test_support::currentProgramPath(),
                                                            childArguments("1605", "500")));
   EXPECT_EQ(2, CountingWindow::pings);
+}
+
+TEST(ExecutorTest, AWaitEndsAtItsLimitWhateverTheMessagesDo) {
+  CountingWindow window;
+  test_support::ScopedLogCapture log;
+  const std::string program = test_support::currentProgramPath();
+  // The child would end with 5 after 5 s.
+  EXPECT_EQ(static_cast<DWORD>(ERROR_TIMEOUT),
+            Executor::ExecProcessWaitForFinish(program, childArguments("5", "5000"), true, 300));
+  // Messages that keep coming neither end nor lengthen the wait, and are
+  // dispatched while it lasts.
+  CountingWindow::pings = 0;
+  CountingWindow::flood = true;
+  PostMessageW(window.handle(), CountingWindow::kPing, 0, 0);
+  EXPECT_EQ(static_cast<DWORD>(ERROR_TIMEOUT),
+            Executor::ExecProcessWithAtlMessageLoop(program, childArguments("5", "5000"), 300));
+  CountingWindow::flood = false;
+  EXPECT_GT(CountingWindow::pings, 1);
+  // A quiet queue, and a quit message on the way.
+  EXPECT_EQ(static_cast<DWORD>(ERROR_TIMEOUT),
+            Executor::ExecProcessWithAtlMessageLoop(program, childArguments("5", "5000"), 300));
+  PostQuitMessage(9);
+  EXPECT_EQ(static_cast<DWORD>(ERROR_TIMEOUT),
+            Executor::ExecProcessWithAtlMessageLoop(program, childArguments("5", "5000"), 300));
+  MSG message{};
+  bool quit = false;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) quit |= message.message == WM_QUIT;
+  EXPECT_TRUE(quit);
+  int timedOut = 0;
+  for (const auto& logged : log.messages()) {
+    timedOut +=
+        logged.find("has not ended after 300 ms; it is no longer waited for") != std::string::npos;
+  }
+  EXPECT_EQ(4, timedOut) << log.text();
+  // Within its limit, a wait answers the exit code.
+  EXPECT_EQ(7u,
+            Executor::ExecProcessWithAtlMessageLoop(program, childArguments("7", "100"), 20000));
 }
 
 TEST(ExecutorTest, TheMessageLoopWaitLeavesAQuitMessageForTheCallersLoop) {

@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <cstdlib>
-
 #include "core/removal/product_code.h"
 #include "installer/shared/installed_products.h"
 #include "installer/shared/service_settings.h"
 #include "platform/reg_key.h"
 #include "platform/sys_info.h"
 #include "platform/tstrings_win.h"
+#include "support/child_process.h"
 #include "support/log_capture.h"
 #include "support/scratch_registry.h"
 #include "support/temp_dir.h"
@@ -90,13 +89,7 @@ TEST_F(QuorScrubTest, AnUninstallThatNeverEndsIsNoLongerWaitedFor) {
       << log.text();
   // The stand-in still runs: it is ended here, not by the launcher.
   ASSERT_EQ(1u, test_support::recordedArguments(msiexec_).size());
-  const std::string pid = test_support::readFile(msiexec_ + ".starts").substr(4);
-  const HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
-                                     static_cast<DWORD>(std::strtoul(pid.c_str(), nullptr, 10)));
-  ASSERT_NE(nullptr, process);
-  TerminateProcess(process, 0);
-  WaitForSingleObject(process, 10000);
-  CloseHandle(process);
+  EXPECT_EQ(1, test_support::endRecordedStarts(msiexec_));
 }
 
 TEST_F(QuorScrubTest, TheUpdatesCodesAreTriedOnlyWhenInstalled) {

@@ -12,12 +12,11 @@ old runtimes are removed by msiexec for real."""
 import json
 import os
 import re
-import shutil
 import unittest
 
 from harness import (BUILD_DIR, LATEST_VERSIONS, OLDER_UPDATE_FOLDER, OLDER_UPDATE_PACKAGE,
                      OLDER_UPDATE_PRODUCT_CODE, OLDER_UPDATE_VERSION, RUNTIMES_KEY,
-                     SERVICES_KEY, SOURCE_DIR, TEST_PACKAGES, TOOLS, UNINSTALL_KEY, UPDATER_KEY,
+                     SERVICES_KEY, SOURCE_DIR, TEST_PACKAGES, UNINSTALL_KEY, UPDATER_KEY,
                      UPDATER_VERSION, Answer, MakerServices, ScenarioTest, ping_fields,
                      windows_path)
 
@@ -279,13 +278,7 @@ class RemovalTest(ScenarioTest):
         removed with the time-out's code once its time is over, and the
         sequence goes on to the next one and to its last page."""
         self.install_old(OLD_1_7, OLD_UPDATE)
-        installer = self.prefix.host_path(r"C:\hanging")
-        os.makedirs(installer)
-        shutil.copyfile(os.path.join(TOOLS, "recordargs.exe"), os.path.join(installer, "msiexec.exe"))
-        with open(os.path.join(installer, "msiexec.exe.exitcode"), "w") as f:
-            f.write("hang")
-        self.prefix.reg_add(r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Installer",
-                            "InstallerLocation", "C:\\hanging\\")
+        installer = self.prefix.use_hanging_msiexec()
         self.prefix.reg_add(SERVICES_KEY, "UninstallTimeoutMs", "3000", "REG_DWORD", view=32)
         # The carried updater is there already: no msiexec for it.
         self.prefix.reg_add(UPDATER_KEY, "AUVersion", UPDATER_VERSION, view=32)

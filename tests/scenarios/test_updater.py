@@ -10,8 +10,8 @@ import os
 import unittest
 
 from harness import (FULL_VERSION, PACKAGES, POLICY_KEY, POLICY_QUCHECK_KEY, PRODUCT_RECORD_KEY,
-                     RESOURCE_IDS, TOOLS, UPDATER_KEY, UPDATER_RECORD_KEY, UPDATER_VERSION,
-                     ScenarioTest, windows_path)
+                     RESOURCE_IDS, SERVICES_KEY, TOOLS, UPDATER_KEY, UPDATER_RECORD_KEY,
+                     UPDATER_VERSION, ScenarioTest, windows_path)
 
 MSIEXEC = "C:\\windows\\system32\\msiexec.exe"
 UPDATER_CODE = "{5C17A2B9-3D84-4E61-9F20-7B3A6C9E0D42}"
@@ -110,6 +110,21 @@ class UpdaterTest(ScenarioTest):
                                      os.path.join(PACKAGES, "updater-fail.msi"))
         records = self.run_launcher(launcher=launcher)
         self.assertLogMessage("Auto Update install failed", records)
+        self.assertIsNone(self.prefix.reg_query(UPDATER_KEY, "AUVersion", view=32))
+        self.assertEqual([], self.registrations())
+        self.assertEqual(FULL_VERSION, self.prefix.reg_query(PRODUCT_RECORD_KEY, "Installed"))
+
+    def test_an_updater_installation_that_never_ends_is_no_longer_waited_for(self):
+        """msiexec, a stand-in that never ends: the run gives up on the
+        updater once its time is over and ends as the installation did."""
+        installer = self.prefix.use_hanging_msiexec()
+        self.prefix.reg_add(SERVICES_KEY, "UpdaterTimeoutMs", "3000", "REG_DWORD", view=32)
+        records = self.run_launcher()
+        self.assertLogMessage("Auto Update install failed", records)
+        self.assertTrue(any("has not ended after 3000 ms; it is no longer waited for" in r.message
+                            for r in records), self.prefix.log_text())
+        with open(os.path.join(installer, "msiexec.exe.starts"), encoding="utf-8") as f:
+            self.assertEqual(1, len(f.read().splitlines()))
         self.assertIsNone(self.prefix.reg_query(UPDATER_KEY, "AUVersion", view=32))
         self.assertEqual([], self.registrations())
         self.assertEqual(FULL_VERSION, self.prefix.reg_query(PRODUCT_RECORD_KEY, "Installed"))

@@ -1,6 +1,9 @@
 #include "support/child_process.h"
 
+#include <cstdlib>
 #include <stdexcept>
+
+#include "support/temp_dir.h"
 
 namespace test_support {
 
@@ -28,6 +31,22 @@ std::string currentProgramPath() {
   char buffer[MAX_PATH * 4];
   DWORD n = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
   return std::string(buffer, n);
+}
+
+int endRecordedStarts(const std::string& program) {
+  const std::string path = program + ".starts";
+  if (!fileExists(path)) return 0;
+  const std::string text = readFile(path);
+  int ended = 0;
+  for (std::size_t at = 0; (at = text.find("pid=", at)) != std::string::npos; ++at) {
+    const DWORD pid = std::strtoul(text.c_str() + at + 4, nullptr, 10);
+    const HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+    if (process == nullptr) continue;  // already gone
+    if (TerminateProcess(process, 0)) ++ended;
+    WaitForSingleObject(process, 10000);
+    CloseHandle(process);
+  }
+  return ended;
 }
 
 std::vector<std::string> childRoleArguments(const std::string& role,

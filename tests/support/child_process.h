@@ -30,6 +30,12 @@ class ChildProcess {
 
 std::string currentProgramPath();
 
+// Ends every process that a recording stand-in at `program` (recordargs.exe
+// told to "hang") recorded in "<program>.starts", and waits for their end:
+// a test that let one be no longer waited for ends it itself. The number of
+// processes it ended.
+int endRecordedStarts(const std::string& program);
+
 // Starts this executable with "--child=<role>".
 std::vector<std::string> childRoleArguments(const std::string& role,
                                             const std::vector<std::string>& args);

@@ -12,7 +12,10 @@
 #include "installer/shared/fake_machine_facts.h"
 #include "installer/shared/installed_products.h"
 #include "installer/shared/msiexec.h"
+#include "installer/shared/service_settings.h"
+#include "platform/reg_key.h"
 #include "platform/tstrings_win.h"
+#include "support/child_process.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -258,6 +261,20 @@ TEST_F(ReinstallTest, MsiexecThatCannotBeStarted) {
   RegDeleteKeyValueA(machine_, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer",
                      "InstallerLocation");
   EXPECT_EQ(1627, RunMsiexecUninstall(kCode64, kOwnVersion, true));
+}
+
+TEST_F(ReinstallTest, AnUninstallThatNeverEndsIsNoLongerWaitedFor) {
+  HKLM32.open(service_settings::kServicesKeyPath, RegKey::Write)
+      .setDword("UninstallTimeoutMs", 500);
+  installVersion(kOwnBuild, false, true, kCode64);
+  test_support::writeFile(msiexec_ + ".exitcode", "hang");
+  test_support::ScopedLogCapture log;
+  EXPECT_EQ(static_cast<int>(ERROR_TIMEOUT), UninstallExistingQpk(kOwnVersion, 64, true, true));
+  EXPECT_TRUE(
+      log.contains("uninstall " + kOwnVersion + " of " + kCode64 + " failed.  ErrorCode: 1460"))
+      << log.text();
+  // The stand-in still runs: it is ended here, not by the launcher.
+  EXPECT_EQ(1, test_support::endRecordedStarts(msiexec_));
 }
 
 TEST_F(ReinstallTest, MsiexecPath) {

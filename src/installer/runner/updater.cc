@@ -11,6 +11,7 @@
 #include "installer/packages/package_extraction.h"
 #include "installer/runner/au_settings_store.h"
 #include "installer/shared/msiexec.h"
+#include "installer/shared/service_settings.h"
 #include "installer/shared/working_folders.h"
 #include "platform/executor.h"
 #include "platform/reg_key.h"
@@ -99,7 +100,8 @@ int UninstallAU() {
   if (!GetMsiexecPath(msiexec)) return exit_code::kProcessFailed;
   const std::string command =
       tstrings::format("\"%s\" /x %s /qn", msiexec.c_str(), kUpdaterProductCode);
-  return static_cast<int>(Executor::ExecProcessWithAtlMessageLoop(msiexec, command));
+  return static_cast<int>(Executor::ExecProcessWithAtlMessageLoop(
+      msiexec, command, service_settings::updaterTimeoutMs()));
 }
 
 std::optional<std::string> UpdaterInstallCommand(const std::string& msiexec,
@@ -157,8 +159,8 @@ int InstallAutoUpdate(bool oem, const std::string& packagePath, bool enabled) {
   } else {
     logit("Auto Update is disabled via configuration settings");
   }
-  const int installed =
-      static_cast<int>(Executor::ExecProcessWithAtlMessageLoop(msiexec, *command));
+  const int installed = static_cast<int>(Executor::ExecProcessWithAtlMessageLoop(
+      msiexec, *command, service_settings::updaterTimeoutMs()));
   if (installed != 0) {
     logit("Auto Update install failed");
     return installed;
@@ -179,7 +181,8 @@ int InstallAutoUpdate(bool oem, const std::string& packagePath, bool enabled) {
         SysInfo::getProgramFilesCommonX86Dir() + "\\Quor\\Quor Update\\qaureg.exe";
     const std::string arguments =
         program + tstrings::format(" -r qpk %s", build_constants::kFullVersion);
-    return Executor::ExecProcessWaitForFinish(program, arguments, false) == 0
+    return Executor::ExecProcessWaitForFinish(program, arguments, false,
+                                              service_settings::updaterTimeoutMs()) == 0
                ? exit_code::kUpdaterInstalled
                : exit_code::kUpdaterToolFailed;
   } catch (...) {

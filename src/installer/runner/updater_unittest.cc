@@ -13,8 +13,10 @@
 #include "installer/runner/au_settings_store.h"
 #include "installer/shared/fake_machine_facts.h"
 #include "installer/shared/policy_key.h"
+#include "installer/shared/service_settings.h"
 #include "platform/reg_key.h"
 #include "platform/tstrings_win.h"
+#include "support/child_process.h"
 #include "support/launcher_module.h"
 #include "support/log_capture.h"
 #include "support/scratch_registry.h"
@@ -137,6 +139,38 @@ TEST_F(UpdaterTest, InstallsAndRegistersAsTheConfigurationSays) {
     if (c.logged != nullptr) {
       EXPECT_TRUE(logHas(log, c.logged)) << log.text();
     }
+  }
+}
+
+TEST_F(UpdaterTest, AProgramThatNeverEndsIsNoLongerWaitedFor) {
+  HKLM32.open(service_settings::kServicesKeyPath, RegKey::Write).setDword("UpdaterTimeoutMs", 500);
+  struct Case {
+    const char* name;
+    bool msiexecHangs, registrationHangs;
+    int expected;
+    const char* logged;
+  } cases[] = {
+      {"the package's installation", true, false, static_cast<int>(ERROR_TIMEOUT),
+       "Auto Update install failed"},
+      {"the registration", false, true, exit_code::kUpdaterToolFailed, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteFileW(tstrings::toUtf16(msiexec_ + ".starts").c_str());
+    DeleteFileW(tstrings::toUtf16(registration_ + ".starts").c_str());
+    test_support::writeFile(msiexec_ + ".exitcode", c.msiexecHangs ? "hang" : "0");
+    test_support::writeFile(registration_ + ".exitcode", c.registrationHangs ? "hang" : "0");
+    test_support::ScopedLogCapture log;
+    EXPECT_EQ(c.expected, InstallAutoUpdate(false, package_, true));
+    EXPECT_TRUE(logHas(log, "has not ended after 500 ms; it is no longer waited for"))
+        << log.text();
+    if (c.logged != nullptr) {
+      EXPECT_TRUE(logHas(log, c.logged)) << log.text();
+    }
+    // The registration comes only after an installation that ended.
+    EXPECT_EQ(c.msiexecHangs ? 0u : 1u, test_support::recordedArguments(registration_).size());
+    // The stand-ins still run: they are ended here, not by the launcher.
+    EXPECT_EQ(1, test_support::endRecordedStarts(c.msiexecHangs ? msiexec_ : registration_));
   }
 }
 

@@ -62,6 +62,8 @@ DWORD servicesGraceMs() { return configuredTimeout("ServicesGrace", 5000); }
 
 DWORD uninstallTimeoutMs() { return configuredTimeout("Uninstall", 600000); }
 
+DWORD updaterTimeoutMs() { return configuredTimeout("Updater", 600000); }
+
 std::vector<std::string> allowedHosts() {
   std::string hosts = build_constants::kAllowedHosts;
   try {

@@ -38,9 +38,12 @@ DWORD statusPingTimeoutMs();
 // installation, and the removal's latest-version document that has not
 // arrived by the end of the installation is waited for at most that long.
 DWORD servicesGraceMs();
-// How long the uninstall of an old version is waited for
-// ("UninstallTimeoutMs", 10 minutes).
+// How long the uninstall of an installed version (an old one, or the one
+// this installation replaces) is waited for ("UninstallTimeoutMs", 10 minutes).
 DWORD uninstallTimeoutMs();
+// How long each of the updater's programs (msiexec removing or installing
+// it, its registration program) is waited for ("UpdaterTimeoutMs", 10 minutes).
+DWORD updaterTimeoutMs();
 
 // The domains whose hosts may receive the machine's data: "AllowedHosts"
 // (text, ";"-separated), else the built-in list.

@@ -311,6 +311,21 @@ class Prefix:
         if completed.returncode != 0:
             raise RuntimeError("reg add failed: %s" % completed.stderr)
 
+    HANGING_INSTALLER = "C:\\hanging"
+
+    def use_hanging_msiexec(self):
+        """Makes the msiexec.exe that the system names (InstallerLocation) a
+        recording stand-in that never ends; returns the host path of its
+        folder, where it records its starts ("msiexec.exe.starts")."""
+        folder = self.host_path(self.HANGING_INSTALLER)
+        os.makedirs(folder)
+        shutil.copyfile(os.path.join(TOOLS, "recordargs.exe"), os.path.join(folder, "msiexec.exe"))
+        with open(os.path.join(folder, "msiexec.exe.exitcode"), "w") as f:
+            f.write("hang")
+        self.reg_add(r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Installer",
+                     "InstallerLocation", self.HANGING_INSTALLER + "\\")
+        return folder
+
     # The class of the system's web-browser control.
     WEB_BROWSER_CLASS = "{8856F961-340A-11D0-A96B-00C04FD705A2}"
     BROWSER_STEPS = "C:\\browser-steps.txt"
