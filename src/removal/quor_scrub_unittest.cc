@@ -88,8 +88,8 @@ TEST_F(QuorScrubTest, AnUninstallThatNeverEndsIsNoLongerWaitedFor) {
               std::string::npos)
       << log.text();
   // The stand-in still runs: it is ended here, not by the launcher.
-  ASSERT_EQ(1u, test_support::recordedArguments(msiexec_).size());
   EXPECT_EQ(1, test_support::endRecordedStarts(msiexec_));
+  EXPECT_EQ(1u, test_support::recordedArguments(msiexec_).size());
 }
 
 TEST_F(QuorScrubTest, TheUpdatesCodesAreTriedOnlyWhenInstalled) {

@@ -33,10 +33,17 @@ std::string currentProgramPath() {
   return std::string(buffer, n);
 }
 
-int endRecordedStarts(const std::string& program) {
+int endRecordedStarts(const std::string& program, int expected) {
   const std::string path = program + ".starts";
-  if (!fileExists(path)) return 0;
-  const std::string text = readFile(path);
+  std::string text;
+  for (const DWORD start = GetTickCount(); GetTickCount() - start < 30000; Sleep(50)) {
+    text = fileExists(path) ? readFile(path) : std::string();
+    int recorded = 0;
+    for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) {
+      ++recorded;
+    }
+    if (recorded >= expected) break;
+  }
   int ended = 0;
   for (std::size_t at = 0; (at = text.find("pid=", at)) != std::string::npos; ++at) {
     const DWORD pid = std::strtoul(text.c_str() + at + 4, nullptr, 10);

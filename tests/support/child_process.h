@@ -32,9 +32,11 @@ std::string currentProgramPath();
 
 // Ends every process that a recording stand-in at `program` (recordargs.exe
 // told to "hang") recorded in "<program>.starts", and waits for their end:
-// a test that let one be no longer waited for ends it itself. The number of
+// a test that let one be no longer waited for ends it itself. First waits
+// (at most 30 s) until `expected` starts are recorded: a start that was no
+// longer waited for may not have written its record yet. The number of
 // processes it ended.
-int endRecordedStarts(const std::string& program);
+int endRecordedStarts(const std::string& program, int expected = 1);
 
 // Starts this executable with "--child=<role>".
 std::vector<std::string> childRoleArguments(const std::string& role,

@@ -167,10 +167,10 @@ TEST_F(UpdaterTest, AProgramThatNeverEndsIsNoLongerWaitedFor) {
     if (c.logged != nullptr) {
       EXPECT_TRUE(logHas(log, c.logged)) << log.text();
     }
+    // The stand-in still runs: it is ended here, not by the launcher.
+    EXPECT_EQ(1, test_support::endRecordedStarts(c.msiexecHangs ? msiexec_ : registration_));
     // The registration comes only after an installation that ended.
     EXPECT_EQ(c.msiexecHangs ? 0u : 1u, test_support::recordedArguments(registration_).size());
-    // The stand-ins still run: they are ended here, not by the launcher.
-    EXPECT_EQ(1, test_support::endRecordedStarts(c.msiexecHangs ? msiexec_ : registration_));
   }
 }
 
