@@ -19,9 +19,17 @@ runs: a thread meets "unexpected trap -1" in Wine's own code, then an
 assertion of Wine's, and the process ends with exception 0x80000101 or
 STATUS_ILLEGAL_INSTRUCTION, or with 0 before its last log record; or it
 stops making progress (the launcher's 64-bit build, in the other
-scenarios, is bounded by its own time-outs). Such a run is made again on a
-fresh machine, and the test is skipped, saying so with the last record of
-each attempt, when every attempt ended that way."""
+scenarios, is bounded by its own time-outs). A thread that meets the trap
+as it starts may also stay in it, taking it again and again: what it was
+to do never happens. One such thread held a request of the online
+services, which the launcher gave up in its time; the run ended with 0 and
+its last record, without its ping. Wine's errors of its signal handling
+are therefore shown (WINEDEBUG err+seh; the output of a thread that keeps
+taking the trap is capped by a limit on the size of the files the run
+writes), and a run that met the trap counts as one the emulator ended.
+Such a run is made again on a fresh machine, and the test is skipped,
+saying so with the last record of each attempt, when every attempt ended
+that way."""
 
 import glob
 import os
@@ -42,10 +50,27 @@ EMULATOR_ENDS = (0x80000101 - 2**32, 0xC000001D - 2**32, 0xC0000029 - 2**32)
 VERSIONED = os.path.join(BUILD_DIR, "src", "platform")
 RUN_TIMEOUT = 240  # an emulated run takes one to two minutes
 ATTEMPTS = 4
+# What Wine says when its signal handler meets a trap it does not know.
+EMULATOR_TRAP = "err:seh:segv_handler Got unexpected trap"
+# Far more than the run writes itself (its package and log take a few
+# hundred kilobytes); a thread that keeps taking the trap writes its error
+# at megabytes a second.
+FILE_SIZE_LIMIT = 64 * 1024 * 1024
 
 
 class Wow64Test(ScenarioTest):
     TEMPLATE = WOW64_TEMPLATE
+
+    def setUp(self):
+        super().setUp()
+        self.show_signal_errors()
+
+    def show_signal_errors(self):
+        self.prefix.env["WINEDEBUG"] = "-all,err+seh"
+
+    def run_launcher(self, launcher):
+        return self.prefix.run(launcher, ["/s", "AUTO_UPDATE=Disable"], timeout=RUN_TIMEOUT,
+                               file_size_limit=FILE_SIZE_LIMIT)
 
     def launcher(self):
         """The 32-bit launcher, copied to a machine on which a crashed
@@ -70,15 +95,18 @@ class Wow64Test(ScenarioTest):
             if value is not None:
                 code = result(value).exit_code
                 closed = records and records[-1].message.startswith("Wrapper exit code: ")
-                if code not in EMULATOR_ENDS and (code != 0 or closed):
+                trapped = EMULATOR_TRAP in result(value).stderr
+                if code not in EMULATOR_ENDS and (code != 0 or closed) and not trapped:
                     return value
-                end = ("exception 0x%08X" % (code & 0xFFFFFFFF) if code
+                end = ("a thread met Wine's unknown trap" if trapped
+                       else "exception 0x%08X" % (code & 0xFFFFFFFF) if code
                        else "exit code 0 without its closing record")
             ends.append("%d: %s; last record: %r" % (attempt, end, records[-1] if records else None))
             if attempt < ATTEMPTS:
                 self.prefix.remove()
                 self.prefix = Prefix("%s-%d" % (self.id().split(".")[-1], attempt + 1),
                                      template=self.TEMPLATE)
+                self.show_signal_errors()
         self.skipTest("the emulated launcher did not reach its end in %d runs: %s"
                       % (ATTEMPTS, " | ".join(ends)))
 
@@ -116,8 +144,7 @@ class Wow64Test(ScenarioTest):
                          "ServicesGrace"):
                 self.prefix.reg_add(SERVICES_KEY, name + "TimeoutMs", "90000", "REG_DWORD",
                                     view=32)
-            result = self.prefix.run(self.launcher(), ["/s", "AUTO_UPDATE=Disable"],
-                                     timeout=RUN_TIMEOUT)
+            result = self.run_launcher(self.launcher())
         return images, removed, kept, services, result
 
     def test_silent_installation_takes_the_32_bit_branches(self):
@@ -165,7 +192,7 @@ class Wow64Test(ScenarioTest):
             self.prefix.replace_resource(launcher, "QUOR_INSTALLER", PRODUCT_PACKAGE_ID,
                                          os.path.join(PACKAGES32, "product-fail.msi"))
             self.prefix.write_runtime_config("AUTO_UPDATE=Enable\nEULA=Disable\n")
-            return self.prefix.run(launcher, ["/s", "AUTO_UPDATE=Disable"], timeout=RUN_TIMEOUT)
+            return self.run_launcher(launcher)
 
         result = self.run_to_its_end(run)
         self.assertEqual(1603, result.exit_code, self.prefix.log_text())
