@@ -48,11 +48,6 @@ void setText(VARIANT* result, const std::string& text) {
   VariantCopy(result, const_cast<VARIANT*>(&value.get()));
 }
 
-HRESULT noTypeInfo(ITypeInfo** info) {
-  if (info != nullptr) *info = nullptr;
-  return E_NOTIMPL;
-}
-
 // A value for the journal: text as a JSON string, an object as "<object>".
 std::string journalValue(const VARIANT& value) {
   const VARIANT& actual = dereferenced(value);
@@ -69,9 +64,9 @@ std::string journalValue(const VARIANT& value) {
 
 }  // namespace
 
-// --- StandinObject ---
+// --- DispatchOnly ---
 
-HRESULT StandinObject::QueryInterface(REFIID iid, void** object) {
+HRESULT DispatchOnly::QueryInterface(REFIID iid, void** object) {
   if (object == nullptr) return E_POINTER;
   *object = nullptr;
   if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IDispatch)) return E_NOINTERFACE;
@@ -80,19 +75,24 @@ HRESULT StandinObject::QueryInterface(REFIID iid, void** object) {
   return S_OK;
 }
 
-ULONG StandinObject::Release() {
+ULONG DispatchOnly::Release() {
   const ULONG count = --references_;
   if (count == 0) delete this;
   return count;
 }
 
-HRESULT StandinObject::GetTypeInfoCount(UINT* count) {
+HRESULT DispatchOnly::GetTypeInfoCount(UINT* count) {
   if (count == nullptr) return E_POINTER;
   *count = 0;
   return S_OK;
 }
 
-HRESULT StandinObject::GetTypeInfo(UINT, LCID, ITypeInfo** info) { return noTypeInfo(info); }
+HRESULT DispatchOnly::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
+  if (info != nullptr) *info = nullptr;
+  return E_NOTIMPL;
+}
+
+// --- StandinObject ---
 
 HRESULT StandinObject::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
   if (names == nullptr || ids == nullptr) return E_POINTER;
@@ -159,29 +159,6 @@ ExternalRecorder::ExternalRecorder(IDispatch* target, const std::string& page) :
   if (target != nullptr) target->AddRef();
   *target_.put() = target;
 }
-
-HRESULT ExternalRecorder::QueryInterface(REFIID iid, void** object) {
-  if (object == nullptr) return E_POINTER;
-  *object = nullptr;
-  if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IDispatch)) return E_NOINTERFACE;
-  *object = static_cast<IDispatch*>(this);
-  AddRef();
-  return S_OK;
-}
-
-ULONG ExternalRecorder::Release() {
-  const ULONG count = --references_;
-  if (count == 0) delete this;
-  return count;
-}
-
-HRESULT ExternalRecorder::GetTypeInfoCount(UINT* count) {
-  if (count == nullptr) return E_POINTER;
-  *count = 0;
-  return S_OK;
-}
-
-HRESULT ExternalRecorder::GetTypeInfo(UINT, LCID, ITypeInfo** info) { return noTypeInfo(info); }
 
 HRESULT ExternalRecorder::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale,
                                         DISPID* ids) {

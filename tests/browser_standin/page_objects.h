@@ -36,43 +36,48 @@ class PageHost {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 
-// A small automation object of named methods and one property, with no
-// type information. The object is reference counted; detach() cuts it off
-// its host, after which every call fails.
-class StandinObject final : public IDispatch {
+// An object that is an IDispatch only, without type information, counting
+// its references and deleted with the last one.
+class DispatchOnly : public IDispatch {
  public:
-  explicit StandinObject(PageHost& host) : host_(&host) {}
-  void detach() { host_ = nullptr; }
-
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
   ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
   ULONG STDMETHODCALLTYPE Release() override;
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** info) override;
+
+ protected:
+  virtual ~DispatchOnly() = default;
+
+ private:
+  ULONG references_ = 1;
+};
+
+// A small automation object of named methods and one property. detach()
+// cuts it off its host, after which every call fails.
+class StandinObject final : public DispatchOnly {
+ public:
+  explicit StandinObject(PageHost& host) : host_(&host) {}
+  void detach() { host_ = nullptr; }
+
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID,
                                           DISPID* ids) override;
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params,
                                    VARIANT* result, EXCEPINFO*, UINT*) override;
 
  private:
-  ~StandinObject() = default;
+  ~StandinObject() override = default;
 
-  ULONG references_ = 1;
   PageHost* host_;
 };
 
 // window.external as the page sees it: every name and call goes to the
 // host's object, and each call is journalled with its arguments and value.
-class ExternalRecorder final : public IDispatch {
+class ExternalRecorder final : public DispatchOnly {
  public:
   // Takes a reference to `target`.
   ExternalRecorder(IDispatch* target, const std::string& page);
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override;
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** info) override;
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale,
                                           DISPID* ids) override;
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID locale, WORD flags,
@@ -80,9 +85,8 @@ class ExternalRecorder final : public IDispatch {
                                    UINT* argumentError) override;
 
  private:
-  ~ExternalRecorder() = default;
+  ~ExternalRecorder() override = default;
 
-  ULONG references_ = 1;
   ComPtr<IDispatch> target_;
   std::string page_;
   std::map<DISPID, std::string> names_;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "browser_standin/dom_test/test_engine.h"
+#include "standin.h"
 
 namespace {
 
@@ -58,30 +59,6 @@ const std::map<std::string, std::string>& pageFiles() {
   return files;
 }
 
-// A JavaScript string literal of `text`.
-std::string quote(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out + "\"";
-}
-
 std::string lowerCase(std::string text) {
   for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
   return text;
@@ -119,11 +96,14 @@ class DomTest : public testing::Test {
   std::string call(const std::string& name, const std::vector<std::string>& args = {}) {
     if (name.find('.') == std::string::npos) return engine_->call(name, args);
     std::string expression = name + "(";
-    for (size_t i = 0; i < args.size(); i++) expression += (i ? "," : "") + quote(args[i]);
+    for (size_t i = 0; i < args.size(); i++)
+      expression += (i ? "," : "") + standin::jsonText(args[i]);
     return js(expression + ")");
   }
   // The recorded calls of `method` of the fake host, as JSON.
-  std::string calls(const std::string& method) { return js("__test.calls(" + quote(method) + ")"); }
+  std::string calls(const std::string& method) {
+    return js("__test.calls(" + standin::jsonText(method) + ")");
+  }
   void clearCalls() { js("__test.clear()"); }
 
   // Loads `html` as the DLL does: __dom_load, then each script in turn, then
@@ -234,7 +214,7 @@ TEST_F(DomTest, ParsesTolerantMarkupAsBrowsersDoAndSerializesIt) {
   for (const Case& c : cases) {
     EXPECT_EQ(c.serialized,
               js("(function () { var d = document.createElement('div'); d.innerHTML = " +
-                 quote(c.markup) + "; return d.innerHTML; })()"))
+                 standin::jsonText(c.markup) + "; return d.innerHTML; })()"))
         << c.markup;
   }
   // References the serializer writes back are the same text.
@@ -1006,7 +986,7 @@ class PageTest : public DomTest {
   }
   // Opens the page in `language` as the launcher's control does.
   std::string openPage(const std::string& page, const std::string& language) {
-    js("__test.locale = " + quote(language));
+    js("__test.locale = " + standin::jsonText(language));
     return open(pageFiles().at(page + ".html"), pageUrl(page));
   }
   // Runs `code` as the launcher runs its calls of the page's functions: the
@@ -1090,7 +1070,7 @@ TEST_F(PageTest, EveryPageShowsItsTextsInEveryLanguage) {
       for (const std::string& id : page.hidden) {
         EXPECT_THAT(shown, Not(HasSubstr(asShown(texts.at(id))))) << id;
         // ... though the page has the text.
-        EXPECT_NE("", js("document.getElementById(" + quote(id) + ").innerHTML")) << id;
+        EXPECT_NE("", js("document.getElementById(" + standin::jsonText(id) + ").innerHTML")) << id;
       }
       classified += page.shown.size() + page.hidden.size() + page.buttons.size();
       EXPECT_EQ(texts.size(), classified) << "every text of the page is shown or hidden above";
