@@ -2,7 +2,8 @@
 
 #include "core/base/log.h"
 #include "installer/shared/installed_products.h"
-#include "installer/shared/service_settings.h"
+#include "installer/shared/service_addresses.h"
+#include "installer/shared/time_limits.h"
 #include "platform/http_connection.h"
 
 namespace qscrub {
@@ -20,10 +21,9 @@ std::vector<InstalledVersion> installedVersions() {
 }
 
 FamilyMap downloadLatestVersions(const CancelSignal* cancel) {
-  const service_settings::Service service = service_settings::latestVersionDocument();
-  HttpConnection connection(service.url);
+  HttpConnection connection(service_addresses::latestVersionDocument());
   connection.agent = "QuorScrub";
-  connection.timeoutMs = service.timeoutMs;
+  connection.timeoutMs = time_limits::waitMs(time_limits::latestVersionDocument());
   connection.service = "LatestVersion";
   connection.cancel = cancel;
   const std::string document = connection.connect(true).contentText();

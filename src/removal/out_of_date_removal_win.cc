@@ -5,7 +5,7 @@
 #include "core/base/vex_error.h"
 #include "core/locale/locales.h"
 #include "html/window_handler.h"
-#include "installer/shared/service_settings.h"
+#include "installer/shared/time_limits.h"
 #include "platform/sys_info.h"
 #include "removal/inventory.h"
 #include "removal/quor_scrub.h"
@@ -77,7 +77,7 @@ void WindowsOutOfDateRemoval::beginLatestVersionDocument() {
 }
 
 void WindowsOutOfDateRemoval::awaitLatestVersionDocument() {
-  if (download_) download_->awaitWithin(service_settings::servicesGraceMs());
+  if (download_) download_->awaitWithin(time_limits::waitMs(time_limits::servicesGrace()));
 }
 
 void WindowsOutOfDateRemoval::runSequence(RemovalReport& report) {

@@ -10,7 +10,7 @@
 #include "core/version/version_details.h"
 #include "installer/shared/installed_products.h"
 #include "installer/shared/msiexec.h"
-#include "installer/shared/service_settings.h"
+#include "installer/shared/time_limits.h"
 #include "platform/dll.h"
 #include "platform/executor.h"
 #include "platform/file_utils.h"
@@ -64,7 +64,7 @@ bool uninstallProductCode(const std::string& productCode, int& exitCode,
     executor.setArguments("REBOOT=Suppress /x " + productCode + " /qn");
     executor.setWait(true);
     // An uninstall that never ends holds no one up: the version stays.
-    executor.setWaitLimit(service_settings::uninstallTimeoutMs());
+    executor.setWaitLimit(time_limits::waitMs(time_limits::uninstall()));
     const DWORD code = executor.exec();
     started = executor.started();
     if (started) exitCode = static_cast<int>(code);

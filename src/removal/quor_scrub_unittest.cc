@@ -5,7 +5,7 @@
 
 #include "core/removal/product_code.h"
 #include "installer/shared/installed_products.h"
-#include "installer/shared/service_settings.h"
+#include "installer/shared/services_key.h"
 #include "platform/reg_key.h"
 #include "platform/sys_info.h"
 #include "platform/tstrings_win.h"
@@ -72,7 +72,7 @@ TEST_F(QuorScrubTest, AnMsiexecThatCannotStartIsRecordedAndTheRunGoesOn) {
 }
 
 TEST_F(QuorScrubTest, AnUninstallThatNeverEndsIsNoLongerWaitedFor) {
-  HKLM32.open(service_settings::kServicesKeyPath, RegKey::Write)
+  HKLM32.open(services_key::kPath, RegKey::Write)
       .setDword("UninstallTimeoutMs", 2000);
   registerProduct();
   test_support::writeFile(msiexec_ + ".exitcode", "hang");

@@ -6,7 +6,8 @@
 #include "core/base/log.h"
 #include "core/base/tstrings.h"
 #include "installer/shared/installed_products.h"
-#include "installer/shared/service_settings.h"
+#include "installer/shared/service_addresses.h"
+#include "installer/shared/time_limits.h"
 #include "platform/browsers.h"
 #include "platform/http_connection.h"
 #include "platform/tstrings_win.h"
@@ -27,8 +28,8 @@ void setFont(HWND control, const AutoFont& font) {
 
 // The connection check of the maker's web site.
 bool internetConnected() {
-  const service_settings::Service check = service_settings::connectivityCheck();
-  return NetUtils::isConnected(check.url, check.timeoutMs);
+  return NetUtils::isConnected(service_addresses::connectivityCheck(),
+                               time_limits::waitMs(time_limits::connectivityCheck()));
 }
 
 // A page's mark: a bitmap drawn at its own size at the control's top left.

@@ -12,7 +12,7 @@
 #include "installer/shared/fake_machine_facts.h"
 #include "installer/shared/installed_products.h"
 #include "installer/shared/msiexec.h"
-#include "installer/shared/service_settings.h"
+#include "installer/shared/services_key.h"
 #include "platform/reg_key.h"
 #include "platform/tstrings_win.h"
 #include "support/child_process.h"
@@ -264,7 +264,7 @@ TEST_F(ReinstallTest, MsiexecThatCannotBeStarted) {
 }
 
 TEST_F(ReinstallTest, AnUninstallThatNeverEndsIsNoLongerWaitedFor) {
-  HKLM32.open(service_settings::kServicesKeyPath, RegKey::Write)
+  HKLM32.open(services_key::kPath, RegKey::Write)
       .setDword("UninstallTimeoutMs", 500);
   installVersion(kOwnBuild, false, true, kCode64);
   test_support::writeFile(msiexec_ + ".exitcode", "hang");

@@ -12,7 +12,8 @@
 #include "core/services/options_document.h"
 #include "installer/install_state/product_key.h"
 #include "installer/shared/policy_key.h"
-#include "installer/shared/service_settings.h"
+#include "installer/shared/service_addresses.h"
+#include "installer/shared/time_limits.h"
 #include "installer/shared/working_folders.h"
 #include "platform/checksum.h"
 #include "platform/file_utils.h"
@@ -28,13 +29,13 @@ namespace {
 constexpr std::size_t kMaxDocumentAddress = 2047;
 
 // The product key's InstallerXmlURL, else the configured address.
-std::string optionsAddress(const service_settings::Service& service) {
+std::string optionsAddress() {
   std::string address;
   if (GetProductValue("InstallerXmlURL", address) && !address.empty() &&
       address.size() <= kMaxDocumentAddress) {
     return address;
   }
-  return service.url;
+  return service_addresses::optionsDocument();
 }
 
 // Banner pictures are some kilobytes; a file far larger is not one.
@@ -74,7 +75,7 @@ void fetchBanner(const std::string& base, const std::string& languageTag,
   try {
     HttpConnection connection(address);
     connection.allowHttp = true;
-    connection.timeoutMs = service_settings::bannerTimeoutMs();
+    connection.timeoutMs = time_limits::waitMs(time_limits::banner());
     connection.service = "Banner";
     connection.cancel = context.cancel;
     connection.connect(true).saveToBuffer(bytes);
@@ -166,9 +167,8 @@ int GetOptionsFromXmlIfOnline(RunTexts& texts, std::string& offlineOptions,
   services::OnlineOptions options;
   int result = 0;
   try {
-    const service_settings::Service service = service_settings::optionsDocument();
-    HttpConnection connection(optionsAddress(service));
-    connection.timeoutMs = service.timeoutMs;
+    HttpConnection connection(optionsAddress());
+    connection.timeoutMs = time_limits::waitMs(time_limits::optionsDocument());
     connection.service = "OptionsDocument";
     connection.cancel = context.cancel;
     const std::string document = connection.connect(true).contentText();
@@ -199,7 +199,7 @@ int GetOptionsFromXmlIfOnline(RunTexts& texts, std::string& offlineOptions,
 
 int GetCountry(const std::string& address, RunTexts& texts, const OnlineContext& context) {
   texts.country = "YY";
-  if (address.empty() || !services::isAllowedUrl(address, service_settings::allowedHosts())) {
+  if (address.empty() || !services::isAllowedUrl(address, service_addresses::allowedHosts())) {
     return 0;
   }
   std::string country;
@@ -213,10 +213,10 @@ int GetCountry(const std::string& address, RunTexts& texts, const OnlineContext&
     connection.method = HttpConnection::kHead;
     connection.agent = "qucheck";
     connection.allowHttp = true;
-    connection.timeoutMs = service_settings::countryLookupTimeoutMs();
+    connection.timeoutMs = time_limits::waitMs(time_limits::countryLookup());
     connection.service = "CountryLookup";
     connection.cancel = context.cancel;
-    const std::vector<std::string> allowed = service_settings::allowedHosts();
+    const std::vector<std::string> allowed = service_addresses::allowedHosts();
     connection.redirectAllowed = [allowed](const std::string& target) {
       return services::isAllowedUrl(target, allowed);
     };

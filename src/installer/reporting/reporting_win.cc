@@ -7,7 +7,7 @@
 #include "installer/reporting/online_options.h"
 #include "installer/reporting/status_ping.h"
 #include "installer/shared/policy_key.h"
-#include "installer/shared/service_settings.h"
+#include "installer/shared/time_limits.h"
 
 namespace {
 
@@ -64,16 +64,16 @@ void WindowsReporting::sendHeadRequest(const PingArguments& arguments) {
     // installation (or, without one, after now).
     const bool budgeted = !arguments.interactive;
     const DWORD budgetStart = installationEnd_.value_or(GetTickCount());
-    const DWORD grace = service_settings::servicesGraceMs();
-    DWORD pingTimeoutMs = service_settings::statusPingTimeoutMs();
+    const DWORD grace = time_limits::waitMs(time_limits::servicesGrace());
+    DWORD pingTimeoutMs = time_limits::waitMs(time_limits::statusPing());
     if (online_) {
       // An interactive run waits as long as the options' and the country's
       // requests may take, and has no use for the banner any more; the
       // grace is for all of the services.
       const DWORD waitMs =
           budgeted ? leftOf(budgetStart, grace)
-                   : leftOf(onlineStart_, service_settings::optionsDocumentTimeoutMs() +
-                                              service_settings::countryLookupTimeoutMs());
+                   : leftOf(onlineStart_, time_limits::waitMs(time_limits::optionsDocument() +
+                                                                       time_limits::countryLookup()));
       texts_ = online_->textsWithin(waitMs, budgeted);
       online_->cancel();
     }

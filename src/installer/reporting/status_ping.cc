@@ -9,7 +9,7 @@
 #include "installer/reporting/install_metrics.h"
 #include "installer/shared/installed_products.h"
 #include "installer/shared/policy_key.h"
-#include "installer/shared/service_settings.h"
+#include "installer/shared/service_addresses.h"
 #include "platform/browsers.h"
 #include "platform/http_connection.h"
 #include "platform/reg_key.h"
@@ -119,7 +119,7 @@ int SendHeadRequest(const std::string& address, const std::string& document, DWO
     connection.body.assign(document.begin(), document.end());
     connection.timeoutMs = timeoutMs;
     connection.service = "StatusPing";
-    const std::vector<std::string> allowed = service_settings::allowedHosts();
+    const std::vector<std::string> allowed = service_addresses::allowedHosts();
     connection.redirectAllowed = [allowed](const std::string& target) {
       return services::isAllowedUrl(target, allowed);
     };
@@ -140,7 +140,7 @@ int SendHeadRequest(const RunTexts& texts, const PingArguments& arguments, DWORD
   }
   logit("Pings enabled");
   if (texts.statusAddress.empty() ||
-      !services::isAllowedUrl(texts.statusAddress, service_settings::allowedHosts())) {
+      !services::isAllowedUrl(texts.statusAddress, service_addresses::allowedHosts())) {
     QLOG(Error) << "No pings: unallowed url: " << texts.statusAddress;
     return 1;
   }

@@ -5,7 +5,7 @@
 
 #include "installer/reporting/online_options.h"
 #include "installer/shared/policy_key.h"
-#include "installer/shared/service_settings.h"
+#include "installer/shared/services_key.h"
 #include "platform/file_utils.h"
 #include "platform/reg_key.h"
 #include "support/log_capture.h"
@@ -15,7 +15,7 @@ namespace {
 
 const char* const kPolicy = kPolicyKeyPath;
 const char kCounters[] = "Software\\QpkMetrics";
-const char* const kServices = service_settings::kServicesKeyPath;
+const char* const kServices = services_key::kPath;
 // Nothing listens there (port 9, written with the four digits an allowed
 // address has): a request fails at once.
 const char kClosedAddress[] = "https://localhost:0009/b/ss,rs123";

@@ -11,7 +11,7 @@
 #include "installer/packages/package_extraction.h"
 #include "installer/runner/au_settings_store.h"
 #include "installer/shared/msiexec.h"
-#include "installer/shared/service_settings.h"
+#include "installer/shared/time_limits.h"
 #include "installer/shared/working_folders.h"
 #include "platform/executor.h"
 #include "platform/reg_key.h"
@@ -101,7 +101,7 @@ int UninstallAU() {
   const std::string command =
       tstrings::format("\"%s\" /x %s /qn", msiexec.c_str(), kUpdaterProductCode);
   return static_cast<int>(Executor::ExecProcessWithAtlMessageLoop(
-      msiexec, command, service_settings::updaterTimeoutMs()));
+      msiexec, command, time_limits::waitMs(time_limits::updater())));
 }
 
 std::optional<std::string> UpdaterInstallCommand(const std::string& msiexec,
@@ -160,7 +160,7 @@ int InstallAutoUpdate(bool oem, const std::string& packagePath, bool enabled) {
     logit("Auto Update is disabled via configuration settings");
   }
   const int installed = static_cast<int>(Executor::ExecProcessWithAtlMessageLoop(
-      msiexec, *command, service_settings::updaterTimeoutMs()));
+      msiexec, *command, time_limits::waitMs(time_limits::updater())));
   if (installed != 0) {
     logit("Auto Update install failed");
     return installed;
@@ -182,7 +182,7 @@ int InstallAutoUpdate(bool oem, const std::string& packagePath, bool enabled) {
     const std::string arguments =
         program + tstrings::format(" -r qpk %s", build_constants::kFullVersion);
     return Executor::ExecProcessWaitForFinish(program, arguments, false,
-                                              service_settings::updaterTimeoutMs()) == 0
+                                              time_limits::waitMs(time_limits::updater())) == 0
                ? exit_code::kUpdaterInstalled
                : exit_code::kUpdaterToolFailed;
   } catch (...) {

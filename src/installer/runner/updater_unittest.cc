@@ -13,7 +13,7 @@
 #include "installer/runner/au_settings_store.h"
 #include "installer/shared/fake_machine_facts.h"
 #include "installer/shared/policy_key.h"
-#include "installer/shared/service_settings.h"
+#include "installer/shared/services_key.h"
 #include "platform/reg_key.h"
 #include "platform/tstrings_win.h"
 #include "support/child_process.h"
@@ -143,7 +143,7 @@ TEST_F(UpdaterTest, InstallsAndRegistersAsTheConfigurationSays) {
 }
 
 TEST_F(UpdaterTest, AProgramThatNeverEndsIsNoLongerWaitedFor) {
-  HKLM32.open(service_settings::kServicesKeyPath, RegKey::Write).setDword("UpdaterTimeoutMs", 500);
+  HKLM32.open(services_key::kPath, RegKey::Write).setDword("UpdaterTimeoutMs", 500);
   struct Case {
     const char* name;
     bool msiexecHangs, registrationHangs;

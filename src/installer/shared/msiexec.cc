@@ -5,7 +5,7 @@
 #include "core/base/exit_codes.h"
 #include "core/base/log.h"
 #include "core/base/tstrings.h"
-#include "installer/shared/service_settings.h"
+#include "installer/shared/time_limits.h"
 #include "platform/executor.h"
 #include "platform/file_utils.h"
 #include "platform/reg_key.h"
@@ -56,7 +56,7 @@ int RunMsiexecUninstall(const std::string& productCode, const std::string& versi
   if (GetMsiexecPath(msiexec)) {
     const std::string arguments = " /x " + productCode + (silent ? " /qn" : " /qb!");
     code = static_cast<int>(Executor::ExecProcessWaitForFinish(
-        msiexec, arguments, false, service_settings::uninstallTimeoutMs()));
+        msiexec, arguments, false, time_limits::waitMs(time_limits::uninstall())));
   }
   if (code != 0) {
     logit(tstrings::format("uninstall %s of %s failed.  ErrorCode: %d", version.c_str(),
