@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "core/base/exit_codes.h"
 #include "core/base/log.h"
 #include "core/base/tstrings.h"
 #include "core/version/version_details.h"
@@ -43,6 +44,8 @@ void write(CounterStore& store, const char* name, const std::string& value, cons
 
 Counters updateCounters(CounterStore& store, int result, const std::string& fullVersion) {
   Counters counters;
+  // A package that installed and waits for a restart succeeded.
+  if (exit_code::isSuccess(result)) result = 0;
 
   uint32_t machineCount = 0;
   const long machineRead = store.readDword(kMachineCount, machineCount);

@@ -40,10 +40,10 @@ struct Counters {
   std::string updateCount = "XX";      // decimal
 };
 
-// Updates the counters for a run that ended with `result` (0: success;
-// kResultNothingChanged: forget the attempts) of `fullVersion` (this
-// build's, e.g. 9.3.0_17-b21) and answers what the ping reports. Every
-// failure is logged and leaves its text as it was.
+// Updates the counters for a run that ended with `result` (0, 3010 and 1641:
+// success; kResultNothingChanged: forget the attempts) of `fullVersion`
+// (this build's, e.g. 9.3.0_17-b21) and answers what the ping reports.
+// Every failure is logged and leaves its text as it was.
 Counters updateCounters(CounterStore& store, int result, const std::string& fullVersion);
 
 }  // namespace install_counters
