@@ -64,3 +64,5 @@ bool BackgroundTask::waitFor(DWORD ms) const {
 }
 
 void BackgroundTask::cancel() const { state_->cancel.cancel(); }
+
+HANDLE BackgroundTask::endedEvent() const { return state_->ended.get(); }

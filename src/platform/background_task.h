@@ -43,6 +43,8 @@ class BackgroundTask {
   // True once the task has ended; waits for that at most `ms`.
   bool waitFor(DWORD ms) const;
   void cancel() const;
+  // Signalled once the task has ended, for waits of the caller's own.
+  HANDLE endedEvent() const;
 
  private:
   struct State;

@@ -14,6 +14,7 @@
 #include "core/base/tstrings.h"
 #include "platform/com_utils.h"
 #include "platform/file_utils.h"
+#include "platform/message_pump.h"
 #include "platform/security.h"
 #include "platform/sys_error.h"
 #include "platform/sys_info.h"
@@ -260,7 +261,7 @@ DWORD Executor::finishExecution() {
     QLOG(Info) << "Executor.finishExecution(): WaitForSingleObject exited with code " << result;
     waited = true;
   } else if (messageLoop_) {
-    result = waitDispatchingMessages();
+    result = waitDispatchingMessages(processInfo_.hProcess, waitLimitMs_);
     waited = true;
   }
   if (result == WAIT_TIMEOUT) {
@@ -284,68 +285,6 @@ DWORD Executor::finishExecution() {
   closeHANDLE(std::exchange(processInfo_.hProcess, nullptr));
   closeHANDLE(std::exchange(processInfo_.hThread, nullptr));
   return result;
-}
-
-DWORD Executor::remainingMs(DWORD start) const {
-  if (waitLimitMs_ == INFINITE) return INFINITE;
-  const DWORD elapsed = GetTickCount() - start;
-  return elapsed >= waitLimitMs_ ? 0 : waitLimitMs_ - elapsed;
-}
-
-DWORD Executor::waitDispatchingMessages() {
-  const HANDLE process = processInfo_.hProcess;
-  const DWORD start = GetTickCount();
-  bool quit = false;
-  WPARAM quitCode = 0;
-  DWORD answer = WAIT_OBJECT_0;
-  for (;;) {
-    // The limit holds for the whole wait, however many messages arrive.
-    answer = MsgWaitForMultipleObjectsEx(1, &process, remainingMs(start), QS_ALLINPUT,
-                                         MWMO_INPUTAVAILABLE);
-    if (answer != WAIT_OBJECT_0 + 1) break;  // ended, out of time, or the wait failed
-    bool ended = false;
-    MSG message{};
-    while (!quit && PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) {
-      const bool unicode = message.hwnd != nullptr && IsWindowUnicode(message.hwnd);
-      const BOOL got =
-          unicode ? GetMessageW(&message, nullptr, 0, 0) : GetMessageA(&message, nullptr, 0, 0);
-      if (got == 0) {
-        // The caller's loop must still see it: kept and posted again below.
-        quit = true;
-        quitCode = message.wParam;
-        break;
-      }
-      if (got > 0) {
-        TranslateMessage(&message);
-        if (unicode) {
-          DispatchMessageW(&message);
-        } else {
-          DispatchMessageA(&message);
-        }
-      }
-      if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) {
-        ended = true;
-        break;
-      }
-      // Messages that keep coming do not lengthen the wait.
-      if (remainingMs(start) == 0) break;
-    }
-    if (ended) {
-      answer = WAIT_OBJECT_0;
-      break;
-    }
-    if (!quit && remainingMs(start) == 0) {
-      answer = WaitForSingleObject(process, 0);
-      break;
-    }
-    if (quit) {
-      // Nothing more is dispatched once the thread was told to quit.
-      answer = WaitForSingleObject(process, remainingMs(start));
-      break;
-    }
-  }
-  if (quit) PostQuitMessage(static_cast<int>(quitCode));
-  return answer;
 }
 
 DWORD Executor::run(const char* operation, const std::string& application,

@@ -75,9 +75,7 @@ class Executor {
   DWORD finishExecution();
   // WAIT_OBJECT_0 once the process ended, WAIT_TIMEOUT after the limit,
   // WAIT_FAILED.
-  DWORD waitDispatchingMessages();
   // The time left of the wait that began at `start`: INFINITE without a limit.
-  DWORD remainingMs(DWORD start) const;
 
   ExecutorCommand command_;
   bool hidden_ = false;
