@@ -53,7 +53,9 @@ roles::RegistryResult WindowsInstallState::getMsiStatus(roles::MsiStatus& status
   DWORD error = status.error;
   DWORD extendedError = status.extendedError;
   const int code = GetMSIStatus(error, extendedError);
-  const unsigned lastError = GetLastError();
+  // The registry answers its error, which is the system error of the read
+  // that failed; the thread's last error is some earlier call's.
+  const unsigned lastError = static_cast<unsigned>(code);
   status.error = error;
   status.extendedError = extendedError;
   return {code, lastError};
