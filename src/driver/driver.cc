@@ -1,6 +1,8 @@
 #include "driver/driver.h"
 
 #include <exception>
+#include <optional>
+#include <vector>
 
 #include "core/base/build_constants.h"
 #include "core/base/exit_codes.h"
@@ -24,26 +26,22 @@ std::string limited(const std::string& text, std::size_t maxLength) {
   return text.size() > maxLength ? text.substr(0, maxLength) : text;
 }
 
-// What a step answers: the run goes on with the next step, or it ends.
+// What a step answers: the run goes on with the next step, or it ends. Every
+// end lets go of what the run holds (letGo); the exit code is the run's.
 struct Outcome {
   enum Kind {
     GoOn,
-    // Returns `code` at once: no final clean-up, no closing record (the early
-    // exits before the package is written).
-    EndEarly,
-    // Ends the process at once with `code`: no final clean-up, no closing
-    // record (a cancel, or a failure once the package is written).
-    EndProcessNow,
-    // The final clean-up and the closing record, with the run's exit code.
-    Finish,
+    // Nothing more is written: the early exits, the user's cancels and the
+    // failures once the package is written.
+    EndWithoutRecord,
+    // The closing record, without the final clean-up (a step threw).
+    EndWithRecord,
+    // The final clean-up, then the closing record.
+    EndWithCleanUpAndRecord,
   };
   Kind kind = GoOn;
-  int code = 0;
 
-  static Outcome goOn() { return {GoOn, 0}; }
-  static Outcome endEarly(int code) { return {EndEarly, code}; }
-  static Outcome endProcessNow(int code) { return {EndProcessNow, code}; }
-  static Outcome finish() { return {Finish, 0}; }
+  static Outcome goOn() { return {GoOn}; }
 };
 
 class Run {
@@ -54,18 +52,20 @@ class Run {
     Outcome outcome;
     try {
       outcome = steps();
-      if (outcome.kind == Outcome::Finish) finalCleanUp();
+      // Everything the run writes on the machine, while it holds the flag.
+      if (outcome.kind == Outcome::EndWithCleanUpAndRecord) finalCleanUp();
     } catch (...) {
       LOG_CURRENT_EXCEPTION_AS("WinMain");
-      // The final clean-up is skipped; the end of the process releases the
-      // install flag.
-      outcome = Outcome::finish();
+      outcome.kind = Outcome::EndWithRecord;
     }
-    if (outcome.kind != Outcome::Finish) {
-      return RunOutcome{outcome.code, outcome.kind == Outcome::EndProcessNow};
+    letGo();
+    // Past the flag a second launcher may run: only the ping, its document
+    // made, within what is left of the services' time.
+    if (pingPrepared_) r_.reporting.sendStatusPing(*servicesDeadline_);
+    if (outcome.kind != Outcome::EndWithoutRecord) {
+      QLOG(Info) << "Wrapper exit code: " << exitCode_;
     }
-    QLOG(Info) << "Wrapper exit code: " << exitCode_;
-    return RunOutcome{exitCode_, false};
+    return RunOutcome{exitCode_};
   }
 
  private:
@@ -82,20 +82,27 @@ class Run {
         &Run::runTestSwitch,
         &Run::checkInstallations,
         &Run::extractPackage,
-        &Run::fetchOptions,
+        &Run::beginOnlineOptions,
         &Run::wizard,
         &Run::uninstallAfterAgreement,
         &Run::prepareRun,
         &Run::runPackage,
         &Run::removeLegacyLaunchers,
-        &Run::afterRun,
+        &Run::restoreOrInstallUpdater,
+        &Run::report,
     };
     // clang-format on
     for (const Step step : kSteps) {
       const Outcome outcome = (this->*step)();
       if (outcome.kind != Outcome::GoOn) return outcome;
     }
-    return Outcome::finish();
+    return {Outcome::EndWithCleanUpAndRecord};
+  }
+
+  // The run ends with `code` and without the closing record.
+  Outcome endWithoutRecord(int code) {
+    exitCode_ = code;
+    return {Outcome::EndWithoutRecord};
   }
 
   Outcome start() {
@@ -127,7 +134,7 @@ class Run {
     logit("Wrapper Load ConfigSettings...");
     if (r_.configuration.load(settings_) != 0) {
       logit("Error occurred while loading configuration settings. Exiting installer.");
-      return Outcome::endEarly(exit_code::kConfigurationError);
+      return endWithoutRecord(exit_code::kConfigurationError);
     }
     r_.ui.setSilent(settings_.silent);
     showVerifyPage_ = settings_.showVerifyPage;
@@ -141,7 +148,7 @@ class Run {
     if (!settings_.showUsage) return Outcome::goOn();
     logit("Usage requested: nothing is installed.");
     r_.ui.showMessage({MessageId::Usage, {}});
-    return Outcome::endEarly(exit_code::kSuccess);
+    return endWithoutRecord(exit_code::kSuccess);
   }
 
   Outcome applySettings() {
@@ -183,7 +190,7 @@ class Run {
     } else {
       return Outcome::goOn();
     }
-    return Outcome::endEarly(exit_code::kSuccess);
+    return endWithoutRecord(exit_code::kSuccess);
   }
 
   Outcome checkInstallations() {
@@ -194,7 +201,7 @@ class Run {
       logit(
           "Another Quor installation is in progress. You must complete that installation before "
           "you can run this installer.");
-      return Outcome::endEarly(exit_code::kRefused);
+      return endWithoutRecord(exit_code::kRefused);
     }
 
     logit("Wrapper, check for reinstall case..");
@@ -214,7 +221,7 @@ class Run {
     }
 
     if (!settings_.launchedFromQbt && !state.createInstallFlag()) {
-      return Outcome::endEarly(exit_code::kRefused);
+      return endWithoutRecord(exit_code::kRefused);
     }
     return Outcome::goOn();
   }
@@ -233,7 +240,7 @@ class Run {
   }
 
   // Two passes: a same-version product the first pass uninstalled is gone at
-  // the second. The user may end the process at a refusal's box.
+  // the second. The user may end the run at a refusal's box.
   Outcome reinstallPasses(bool uninstall) {
     for (int pass = 0; pass < 2; ++pass) {
       const ReinstallCheck check =
@@ -247,21 +254,21 @@ class Run {
         // Only the first pass ends the run for it.
         if (pass == 0) {
           QLOG(Info) << "A newer QPK  build already exists. Exit install";
-          return Outcome::endEarly(exit_code::kSuccess);
+          return endWithoutRecord(exit_code::kSuccess);
         }
       } else if (check == ReinstallCheck::Refused) {
         // Not shown in a silent run, which ends with the refusal.
         if (r_.ui.showMessage({MessageId::ReinstallRefused, {}}) == roles::kButtonOk) {
-          return Outcome::endProcessNow(exit_code::kSuccess);
+          return endWithoutRecord(exit_code::kSuccess);
         }
-        if (pass == 1) return Outcome::endEarly(exit_code::kRefused);
+        if (pass == 1) return endWithoutRecord(exit_code::kRefused);
       }
     }
     return Outcome::goOn();
   }
 
   // Writes the package; without one in the launcher, the run goes to its
-  // final clean-up with the exit code it has.
+  // final clean-up with the exit code it has, and reports nothing.
   Outcome extractPackage() {
     action_.packagePath = r_.packages.prepareMsiPath(facts_.runningAs64Bit);
     action_.logFilePath = settings_.installerLogPath;
@@ -271,18 +278,18 @@ class Run {
       case roles::Extraction::Written:
         return Outcome::goOn();
       case roles::Extraction::Missing:
-        return Outcome::finish();
+        return {Outcome::EndWithCleanUpAndRecord};
       case roles::Extraction::Failed:
         break;
     }
-    // A file error ends the process with the system's code; a silent run
-    // only logs it.
+    // A file error ends the run with the system's code; a silent run only
+    // logs it.
     r_.ui.showStepFailure(extraction.failedStep, extraction.code);
-    return Outcome::endProcessNow(static_cast<int>(extraction.code));
+    return endWithoutRecord(static_cast<int>(extraction.code));
   }
 
   // Beside the user's work: the wizard, or a silent run's installation.
-  Outcome fetchOptions() {
+  Outcome beginOnlineOptions() {
     r_.reporting.beginOnlineOptions();
     return Outcome::goOn();
   }
@@ -299,9 +306,8 @@ class Run {
     bool changeFolder = false;
     if (!settings_.launchedFromQbt && showWelcomeDialog(changeFolder) != roles::kDialogOk) {
       r_.packages.discardPackage();
-      r_.installState.releaseInstallFlag();
       QLOG(Info) << "The user cancelled from Welcome dialog. Exit code: 0";
-      return Outcome::endProcessNow(exit_code::kSuccess);
+      return endWithoutRecord(exit_code::kSuccess);
     }
     action_.setProperty("SKIPLICENSE", "1");
     action_.setProperty("PROG", "0");
@@ -316,20 +322,20 @@ class Run {
         break;
       }
       if (result == roles::kDialogCancel) {
-        // The ping reports the cancel; the process ends with 0. No removal
-        // report, no second version, no deploy status. Another launcher may
-        // start while this one only reports.
+        // The ping reports the cancel; the run ends with 0. No removal
+        // report, no second version, no deploy status. The ping is sent once
+        // the run has let go of the flag.
         r_.packages.discardPackage();
-        r_.installState.releaseInstallFlag();
-        sendHeadRequest(pingOfThisRun(exit_code::kChangeFolderCancelled));
+        servicesDeadline_ = r_.clock.now() + facts_.servicesGrace;
+        preparePing(pingOfThisRun(exit_code::kChangeFolderCancelled));
         QLOG(Info) << "The user cancelled from Change Folder dialog. Exit code: 0";
-        return Outcome::endProcessNow(exit_code::kSuccess);
+        return endWithoutRecord(exit_code::kSuccess);
       }
       if (result != roles::kDialogBack) break;
       if (showWelcomeDialog(changeFolder) != roles::kDialogOk) {
         r_.packages.discardPackage();
         QLOG(Info) << "The user cancelled from Welcome dialog. Exit code: 0";
-        return Outcome::endProcessNow(exit_code::kSuccess);
+        return endWithoutRecord(exit_code::kSuccess);
       }
     }
     return Outcome::goOn();
@@ -339,9 +345,8 @@ class Run {
     if (const RegistryResult r = r_.installState.clearMsiStatus(); r.code != 0) {
       logit(tstrings::format("initial ClearMSIStatus() failed.  Return Code: %d, ErrorCode: %d",
                              r.code, static_cast<int>(r.lastError)));
-      r_.installState.releaseInstallFlag();
       // Deployment tools count 0 as installed: report the registry error.
-      return Outcome::endProcessNow(r.code);
+      return endWithoutRecord(r.code);
     }
     if (!installDir_.empty()) action_.setProperty("INSTALLDIR", installDir_);
     QLOG(Info) << "MSI command line: " << action_.commandLine();
@@ -349,7 +354,7 @@ class Run {
     if (r_.configuration.exportRuntimeConfig() == install_config::ExportOutcome::Failed) {
       logit("Error occurred while exporting configuration settings. Exiting installer.");
       // A configuration error like every other: -80, never a success.
-      return Outcome::endProcessNow(exit_code::kConfigurationError);
+      return endWithoutRecord(exit_code::kConfigurationError);
     }
 
     if (settings_.securityLevel == 2) {
@@ -372,13 +377,23 @@ class Run {
     if (settings_.silent) {
       r_.installState.setSilentInstallMarker();
       exitCode_ = execCommand();
-      r_.reporting.installationEnded();
+      // A silent run's services have their grace from the installation's
+      // end.
+      servicesDeadline_ = r_.clock.now() + facts_.servicesGrace;
       return Outcome::goOn();
     }
-    r_.ui.openProgressDialog();
-    // The removal's document is asked for while the package installs.
+    // The banner that has arrived for this run, else one an earlier run kept.
+    std::vector<char> banner = r_.reporting.arrivedBanner();
+    if (banner.empty()) banner = r_.packages.readBanner();
+    r_.ui.openProgressDialog(banner);
+    // The removal's document is asked for while the package installs, and
+    // has its time from its request.
     const bool removal = !settings_.launchedFromQbt;
-    if (removal) r_.removal.beginLatestVersionDocument();
+    roles::Deadline documentDeadline{};
+    if (removal) {
+      documentDeadline = r_.clock.now() + facts_.latestVersionLimit;
+      r_.removal.beginLatestVersionDocument();
+    }
     exitCode_ = execCommand();
     if (r_.installState.readInstallStatus() == std::optional<std::string>("reinstall")) {
       if (const RegistryResult r = r_.installState.clearMsiStatus(); r.code != 0) {
@@ -390,14 +405,14 @@ class Run {
         exitCode_ = execCommand();
       }
     }
-    r_.reporting.installationEnded();
-    // What is still to come of the document is waited for while the
-    // progress dialog shows.
     // A package that needs Windows restarted to finish has been installed:
     // the pages, the removal and the updater go as after any success.
     const bool installed = exit_code::isSuccess(exitCode_);
-    if (removal && installed) r_.removal.awaitLatestVersionDocument();
-    r_.ui.hideProgressDialog(installed);
+    r_.ui.showInstallationEnd(installed);
+    // What is still to come of the document is waited for while the
+    // progress dialog shows the installation's end.
+    if (removal && installed) r_.removal.awaitLatestVersionDocument(documentDeadline);
+    r_.ui.hideProgressDialog();
     if (!installed) {
       r_.ui.showIncompleteDialog(exitCode_);
     } else if (removal) {
@@ -420,7 +435,7 @@ class Run {
     return Outcome::goOn();
   }
 
-  Outcome afterRun() {
+  Outcome restoreOrInstallUpdater() {
     if (!exit_code::isSuccess(exitCode_)) {
       logit("...Restoring config settings");
       r_.configuration.restoreRuntimeConfig();
@@ -435,7 +450,13 @@ class Run {
     } else {
       auResult_ = r_.installer.extractAndInstallUpdater(settings_.oemUpdate, settings_.autoUpdate);
     }
+    return Outcome::goOn();
+  }
 
+  // The run's own work is done: the ping's document is made and what the run
+  // keeps for the services is written, the flag still held.
+  Outcome report() {
+    if (!servicesDeadline_) servicesDeadline_ = r_.clock.now() + facts_.servicesGrace;
     PingArguments ping = pingOfThisRun(exitCode_);
     ping.hasPreviousVersionB = latestOtherVersion_.has_value();
     ping.previousVersionB = latestOtherVersion_.value_or(std::string());
@@ -444,18 +465,15 @@ class Run {
     ping.msiStatusError = msiStatus_.error;
     ping.msiStatusExtendedError = msiStatus_.extendedError;
     ping.removalReport = &removalReport_;
-    // Another launcher may start while this one only reports.
-    if (!settings_.silent) r_.installState.releaseInstallFlag();
-    sendHeadRequest(ping);
+    preparePing(ping);
     if (settings_.oemUpdate) r_.reporting.removeQpkMetrics();
-    return Outcome::goOn();
+    return {Outcome::EndWithCleanUpAndRecord};
   }
 
   // The ping's arguments every ping of the run carries, for `result`.
   PingArguments pingOfThisRun(int result) const {
     PingArguments ping;
     ping.pingsEnabled = settings_.webAnalytics;
-    ping.interactive = !settings_.silent;
     ping.hasPreviousVersionA = latestOtherVersion_.has_value();
     ping.previousVersionA = latestOtherVersion_.value_or(std::string());
     ping.result = result;
@@ -464,16 +482,32 @@ class Run {
     return ping;
   }
 
-  // Sends the ping with the install status the package left.
-  void sendHeadRequest(PingArguments ping) {
+  // Takes what the services have brought until the run's deadline for them,
+  // keeps what later runs reuse, and makes the ping of `ping` with the
+  // install status the package left; it is sent after letGo.
+  void preparePing(PingArguments ping) {
+    r_.reporting.awaitPingTexts(*servicesDeadline_);
+    r_.reporting.keepLookedUpCountry();
+    r_.packages.keepBanner(r_.reporting.arrivedBanner());
     ping.installStatus = r_.installState.readInstallStatus().value_or(std::string());
-    r_.reporting.sendHeadRequest(ping);
+    r_.reporting.preparePing(ping);
+    pingPrepared_ = true;
   }
 
   void finalCleanUp() {
     r_.installState.removeSilentInstallMarker();
     r_.installState.clearInstallStatus();
     r_.reporting.removeRunPolicyValues();
+  }
+
+  // Every end: the services' and the document's workers end (their last
+  // records before the closing one), then the run lets go of the package and
+  // its folders, then of the install flag. After it the run writes nothing
+  // on the machine.
+  void letGo() {
+    r_.reporting.endOnlineServices();
+    r_.removal.endLatestVersionDocument();
+    r_.packages.releasePackage();
     r_.installState.releaseInstallFlag();
   }
 
@@ -494,6 +528,11 @@ class Run {
   std::optional<std::string> latestOtherVersion_;
   roles::MsiStatus msiStatus_;
   RemovalReport removalReport_;
+  // The moment by which the services' waits and the ping end: the grace
+  // after the run's own work (a silent run's installation, an interactive
+  // run's pages, a cancel).
+  std::optional<roles::Deadline> servicesDeadline_;
+  bool pingPrepared_ = false;
   msi::ActionData action_;
 };
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/roles/clock.h"
 #include "core/roles/install_state.h"
 #include "core/roles/installer_runner.h"
 #include "core/roles/out_of_date_removal.h"
@@ -22,10 +23,15 @@ struct SystemFacts {
   // WOW64: always false for the shipped 32-bit launcher.
   bool runningAs64Bit = false;
   int osLevel = 6;  // 0 to 6; below 2 is older than Windows Vista
+  // What the run gives its services once its own work is done.
+  roles::Clock::duration servicesGrace = std::chrono::seconds(5);
+  // The removal's latest-version document, from its request.
+  roles::Clock::duration latestVersionLimit = std::chrono::seconds(30);
 };
 
 // The modules the run works through.
 struct Roles {
+  roles::Clock& clock;
   roles::RunConfiguration& configuration;
   roles::InstallState& installState;
   roles::PackageStore& packages;
@@ -36,10 +42,8 @@ struct Roles {
 };
 
 struct RunOutcome {
+  // When the run returns it holds nothing and writes nothing more.
   int exitCode = 1;
-  // The run asked to end the process at once (a cancel or an early failure
-  // after the install flag was taken), without the closing log record.
-  bool endProcessNow = false;
 };
 
 RunOutcome runInstallation(const SystemFacts& facts, const Roles& roles);

@@ -61,6 +61,18 @@ class Logged {
   CallLog& log_;
 };
 
+// The run's clock, moved by the fakes as the work they stand for would take
+// time; moments are read as milliseconds since the run began.
+class FakeClock : public roles::Clock {
+ public:
+  time_point now() override { return now_; }
+  void advance(std::chrono::milliseconds by) { now_ += by; }
+  static long long msOf(time_point moment) { return moment.time_since_epoch().count(); }
+
+ private:
+  time_point now_{};
+};
+
 // The next of a list of scripted answers; the last one repeats.
 template <class T>
 T next(std::vector<T>& answers) {
@@ -169,17 +181,27 @@ class FakePackages : public roles::PackageStore, Logged {
   }
   void removeLegacySystemLaunchers() override { log_.add("legacyLaunchers"); }
   void discardPackage() override { log_.add("discardPackage"); }
+  void releasePackage() override { log_.add("releasePackage"); }
+  std::vector<char> readBanner() override {
+    log_.add("readBanner");
+    return keptBanner;
+  }
+  void keepBanner(const std::vector<char>& picture) override {
+    log_.add("keepBanner:" + std::string(picture.begin(), picture.end()));
+  }
 
   std::function<void()> throwInBaseImages;
+  std::vector<char> keptBanner;
   Extraction extraction{Extraction::Written, "", 0};
 };
 
 class FakeInstaller : public roles::InstallerRunner, Logged {
  public:
-  using Logged::Logged;
+  FakeInstaller(CallLog& log, FakeClock& clock) : Logged(log), clock_(clock) {}
   msi::Callback* messageHandler() override { return &handler; }
   int execCommand(msi::ActionData& action) override {
     log_.add("exec");
+    clock_.advance(kPackageTakes);
     commandLines.push_back(action.commandLine());
     lastAction = action;
     return next(results);
@@ -187,8 +209,12 @@ class FakeInstaller : public roles::InstallerRunner, Logged {
   int extractAndInstallUpdater(bool oem, bool autoUpdate) override {
     log_.add(std::string("updater:") + (oem ? "oem" : "-") + "," +
              (autoUpdate ? "auto" : "noauto"));
+    clock_.advance(kUpdaterTakes);
     return exit_code::kUpdaterInstalled;
   }
+
+  static constexpr std::chrono::milliseconds kPackageTakes{1000};
+  static constexpr std::chrono::milliseconds kUpdaterTakes{2000};
 
   struct NullCallback : msi::Callback {
     void onMessage(unsigned, unsigned, const std::string&) override {}
@@ -196,6 +222,9 @@ class FakeInstaller : public roles::InstallerRunner, Logged {
   std::vector<int> results{0};
   std::vector<std::string> commandLines;
   msi::ActionData lastAction;
+
+ private:
+  FakeClock& clock_;
 };
 
 // "box:<name>" and the box's arguments after colons.
@@ -210,7 +239,7 @@ std::string box(MessageId id, const std::vector<std::string>& arguments = {}) {
 
 class FakeUi : public roles::UserInterface, Logged {
  public:
-  using Logged::Logged;
+  FakeUi(CallLog& log, FakeClock& clock) : Logged(log), clock_(clock) {}
   std::string loadString(unsigned id) override { return std::to_string(id); }
   void showErrorBox(const std::string&, const std::string&) override { log_.add("errorBox"); }
   void setSilent(bool silent) override { log_.add(silent ? "silent" : "interactive"); }
@@ -236,10 +265,14 @@ class FakeUi : public roles::UserInterface, Logged {
     if (result == roles::kDialogOk || result == roles::kDialogBack) folder = chosenFolder;
     return result;
   }
-  void openProgressDialog() override { log_.add("progress:open"); }
-  void hideProgressDialog(bool installed) override {
-    log_.add(installed ? "progress:hide:full" : "progress:hide");
+  void openProgressDialog(const std::vector<char>& banner) override {
+    log_.add("progress:open" +
+             (banner.empty() ? "" : ":" + std::string(banner.begin(), banner.end())));
   }
+  void showInstallationEnd(bool installed) override {
+    log_.add(installed ? "progress:end:full" : "progress:end");
+  }
+  void hideProgressDialog() override { log_.add("progress:hide"); }
   void closeProgressDialog() override { log_.add("progress:close"); }
   void showIncompleteDialog(int code) override { log_.add("incomplete:" + std::to_string(code)); }
   void finishUIInstallationWithSecurityPrompts(const Completion& c) override {
@@ -247,6 +280,7 @@ class FakeUi : public roles::UserInterface, Logged {
              (c.medToHigh ? "medToHigh" : "-") + ":" + c.method +
              (c.windowsRestartRequired ? ":restartWindows" : ""));
     completions.push_back(c);
+    clock_.advance(kPagesTake);
   }
   void showCompletionDialogAlone(bool verify, const RestartRequests& requests) override {
     log_.add(std::string("testFinal:") + (verify ? "verify" : "noverify"));
@@ -263,6 +297,11 @@ class FakeUi : public roles::UserInterface, Logged {
   std::string chosenFolder = "D:\\Chosen";
   std::vector<Completion> completions;
   std::vector<RestartRequests> aloneRequests;
+  // The user reads the completion pages this long.
+  static constexpr std::chrono::milliseconds kPagesTake{30000};
+
+ private:
+  FakeClock& clock_;
 };
 
 class FakeReporting : public roles::Reporting, Logged {
@@ -274,49 +313,71 @@ class FakeReporting : public roles::Reporting, Logged {
   void beginOnlineOptions() override { log_.add("onlineOptions"); }
   void refreshOnlineStatusValues() override { log_.add("refreshStatusValues"); }
   std::string readDeployStatus() override { return "DS"; }
-  void installationEnded() override { log_.add("installationEnded"); }
-  void sendHeadRequest(const PingArguments& a) override {
-    log_.add("ping:" + std::to_string(a.result));
+  void awaitPingTexts(roles::Deadline deadline) override {
+    log_.add("awaitPingTexts");
+    textsDeadlines.push_back(FakeClock::msOf(deadline));
+  }
+  void keepLookedUpCountry() override { log_.add("keepCountry"); }
+  std::vector<char> arrivedBanner() override { return banner; }
+  void preparePing(const PingArguments& a) override {
+    log_.add("preparePing:" + std::to_string(a.result));
     pings.push_back(a);
     // The report belongs to the run: keep a copy that outlives it.
     reports.push_back(a.removalReport ? *a.removalReport : RemovalReport());
     pings.back().removalReport = a.removalReport ? &reports.back() : nullptr;
   }
+  void sendStatusPing(roles::Deadline deadline) override {
+    log_.add("sendStatusPing");
+    pingDeadlines.push_back(FakeClock::msOf(deadline));
+  }
+  void endOnlineServices() override { log_.add("endOnlineServices"); }
   void removeQpkMetrics() override { log_.add("removeCounters"); }
   void removeRunPolicyValues() override { log_.add("removeRunPolicyValues"); }
 
+  std::vector<char> banner;
   std::vector<PingArguments> pings;
   std::deque<RemovalReport> reports;
+  // Each deadline in ms on the run's clock.
+  std::vector<long long> textsDeadlines;
+  std::vector<long long> pingDeadlines;
 };
 
 class FakeRemoval : public roles::OutOfDateRemoval, Logged {
  public:
   using Logged::Logged;
   void beginLatestVersionDocument() override { log_.add("beginLatestVersions"); }
-  void awaitLatestVersionDocument() override { log_.add("awaitLatestVersions"); }
+  void awaitLatestVersionDocument(roles::Deadline deadline) override {
+    log_.add("awaitLatestVersions");
+    documentDeadlines.push_back(FakeClock::msOf(deadline));
+  }
+  void endLatestVersionDocument() override { log_.add("endLatestVersions"); }
   void runSequence(RemovalReport& report) override {
     log_.add("removal");
     report.present = true;
     report.text = "report";
   }
+
+  std::vector<long long> documentDeadlines;
 };
 
 // One fake per role, all writing to one call log.
 struct FakeRoles {
   CallLog log;
-  SystemFacts facts{"/s INSTALLDIR=x", false, 6};
+  FakeClock clock;
+  SystemFacts facts{"/s INSTALLDIR=x", false, 6, std::chrono::seconds(5), std::chrono::seconds(30)};
   FakeConfiguration configuration{log};
   FakeInstallState installState{log};
   FakePackages packages{log};
-  FakeInstaller installer{log};
-  FakeUi ui{log};
+  FakeInstaller installer{log, clock};
+  FakeUi ui{log, clock};
   FakeReporting reporting{log};
   FakeRemoval removal{log};
 
   RunSettings& settings() { return configuration.settings; }
 
   RunOutcome run() {
-    const Roles roles{configuration, installState, packages, installer, ui, reporting, removal};
+    const Roles roles{clock, configuration, installState, packages, installer,
+                      ui,    reporting,     removal};
     return runInstallation(facts, roles);
   }
 };
@@ -338,9 +399,6 @@ struct Case {
   }
   Case exits(int code) const {
     return with([&](Case& c) { c.exitCode = code; });
-  }
-  Case endsProcessNow() const {
-    return with([](Case& c) { c.endNow = true; });
   }
   // Calls expected in this order (not necessarily adjacent).
   Case calls(std::vector<std::string> v) const {
@@ -365,7 +423,6 @@ struct Case {
   const char* name;
   std::function<void(FakeRoles&)> setup = [](FakeRoles&) {};
   int exitCode = 0;
-  bool endNow = false;
   std::vector<std::string> inOrder;
   std::vector<std::string> absent;
   std::vector<std::pair<std::string, int>> counted;
@@ -405,15 +462,21 @@ const std::vector<Case> kCases = {
                 "setSilentMarker",
                 "refreshStatusValues",
                 "exec",
-                "installationEnded",
                 "legacyLaunchers",
                 "updater:-,auto",
+                "awaitPingTexts",
+                "keepCountry",
+                "keepBanner:",
                 "installStatus?",
-                "ping:0",
+                "preparePing:0",
                 "removeSilentMarker",
                 "clearInstallStatus",
                 "removeRunPolicyValues",
-                "releaseFlag"})
+                "endOnlineServices",
+                "endLatestVersions",
+                "releasePackage",
+                "releaseFlag",
+                "sendStatusPing"})
         .never({"welcome", "progress:open", "restore", "readRestartRequests"})
         // The status the ping carries is the only read of it.
         .counts("installStatus?", 1)
@@ -424,12 +487,30 @@ const std::vector<Case> kCases = {
     Case("interactive success shows wizard, progress, removal and completion")
         .exits(0)
         // The removal's document is asked for while the package installs and
-        // waited for while the progress dialog shows; the flag goes before
-        // the ping.
-        .calls({"interactive", "welcome", "clearMsiStatus", "export", "progress:open",
-                "beginLatestVersions", "exec", "installStatus?", "installationEnded",
-                "awaitLatestVersions", "progress:hide:full", "removal", "finish::verify:-:qoff",
-                "progress:close", "legacyLaunchers", "updater:-,auto", "releaseFlag", "ping:0"})
+        // waited for while the progress dialog shows the installation's end;
+        // everything is written before the flag goes, the ping is sent after.
+        .calls({"interactive",
+                "welcome",
+                "clearMsiStatus",
+                "export",
+                "readBanner",
+                "progress:open",
+                "beginLatestVersions",
+                "exec",
+                "installStatus?",
+                "progress:end:full",
+                "awaitLatestVersions",
+                "progress:hide",
+                "removal",
+                "finish::verify:-:qoff",
+                "progress:close",
+                "legacyLaunchers",
+                "updater:-,auto",
+                "awaitPingTexts",
+                "preparePing:0",
+                "clearInstallStatus",
+                "releaseFlag",
+                "sendStatusPing"})
         .never({"setSilentMarker", "change:back", "incomplete:0", "discardPackage"})
         .logs({"Wrapper exit code: 0"}),
     Case("configuration error ends with -80 and no closing record")
@@ -448,7 +529,7 @@ const std::vector<Case> kCases = {
         .exits(0)
         .calls({"loadConfig", "interactive", box(MessageId::Usage)})
         .never({"testFinal:verify", "countryOverride:DE", "flagInUse?", "createFlag", "extract",
-                "onlineOptions", "exec", "ping:0"})
+                "onlineOptions", "exec", "preparePing:0"})
         .logs({"Usage requested: nothing is installed."})
         .withoutClosingRecord(),
     Case("usage in a silent run: the user interface shows nothing")
@@ -557,7 +638,6 @@ const std::vector<Case> kCases = {
           f.ui.boxAnswer = roles::kButtonOk;
         })
         .exits(0)
-        .endsProcessNow()
         .calls({"reinstallCase:-,-,asking", kReinstallBox})
         .never({"createFlag", "extract"})
         .withoutClosingRecord(),
@@ -580,7 +660,7 @@ const std::vector<Case> kCases = {
         .exits(1)
         .calls({"extract", "removeSilentMarker", "clearInstallStatus", "removeRunPolicyValues",
                 "releaseFlag"})
-        .never({"onlineOptions", "exec", "ping:1", "legacyLaunchers", "clearMsiStatus"})
+        .never({"onlineOptions", "exec", "preparePing:1", "legacyLaunchers", "clearMsiStatus"})
         .logs({"Wrapper exit code: 1"}),
     Case("a file error of the extraction ends the process with its code")
         .given([](FakeRoles& f) {
@@ -588,22 +668,19 @@ const std::vector<Case> kCases = {
           f.packages.extraction = {Extraction::Failed, "Installer : Wrapper.CreateFile ", 32};
         })
         .exits(32)
-        .endsProcessNow()
         .calls({"extract", "stepFailure:Installer : Wrapper.CreateFile :32"})
-        .never({"onlineOptions", "exec", "releaseFlag", "removeSilentMarker"})
+        .never({"onlineOptions", "exec", "removeSilentMarker"})
         .withoutClosingRecord(),
     Case("cancel in welcome ends the process with 0")
         .given([](FakeRoles& f) { f.ui.welcomeResults = {roles::kDialogCancel}; })
         .exits(0)
-        .endsProcessNow()
         .calls({"welcome", "releaseFlag"})
-        .never({"clearMsiStatus", "exec", "ping:-20"})
+        .never({"clearMsiStatus", "exec", "preparePing:-20"})
         .logs({"The user cancelled from Welcome dialog. Exit code: 0"})
         .withoutClosingRecord(),
     Case("welcome dialog that cannot be made counts as cancel")
         .given([](FakeRoles& f) { f.ui.welcomeResults = {-1}; })
         .exits(0)
-        .endsProcessNow()
         .calls({"welcome", "releaseFlag"})
         .never({"exec"})
         .withoutClosingRecord(),
@@ -613,9 +690,9 @@ const std::vector<Case> kCases = {
           f.ui.changeResults = {roles::kDialogCancel};
         })
         .exits(0)
-        .endsProcessNow()
-        // The flag goes first: another launcher may start while this one reports.
-        .calls({"welcome", "change:back", "discardPackage", "releaseFlag", "ping:-20"})
+        // The ping is made while the flag is held and sent once it is not.
+        .calls({"welcome", "change:back", "discardPackage", "awaitPingTexts",
+                "keepBanner:", "preparePing:-20", "releaseFlag", "sendStatusPing"})
         .never({"exec", "clearMsiStatus"})
         .logs({"The user cancelled from Change Folder dialog. Exit code: 0"})
         .withoutClosingRecord(),
@@ -637,8 +714,8 @@ const std::vector<Case> kCases = {
     Case("3010: installed, Windows must restart; the success path, the code kept")
         .given([](FakeRoles& f) { f.installer.results = {exit_code::kSuccessRestartRequired}; })
         .exits(3010)
-        .calls({"exec", "awaitLatestVersions", "progress:hide:full", "removal",
-                "finish::verify:-:qoff:restartWindows", "updater:-,auto", "ping:3010"})
+        .calls({"exec", "progress:end:full", "awaitLatestVersions", "progress:hide", "removal",
+                "finish::verify:-:qoff:restartWindows", "updater:-,auto", "preparePing:3010"})
         .never({"incomplete:3010", "restore", "readMsiStatus"})
         .logs({"Wrapper exit code: 3010"}),
     Case("1641 in a silent run installs the updater and keeps the configuration")
@@ -647,7 +724,7 @@ const std::vector<Case> kCases = {
           f.installer.results = {exit_code::kSuccessRestartInitiated};
         })
         .exits(1641)
-        .calls({"exec", "updater:-,auto", "ping:1641"})
+        .calls({"exec", "updater:-,auto", "preparePing:1641"})
         .never({"restore", "readMsiStatus"}),
     Case("same build installed: an interactive run uninstalls it once the user agreed")
         .given([](FakeRoles& f) {
@@ -665,7 +742,6 @@ const std::vector<Case> kCases = {
           f.ui.welcomeResults = {roles::kDialogCancel};
         })
         .exits(0)
-        .endsProcessNow()
         .calls({"reinstallCase:-,-,asking", "extract", "welcome", "discardPackage", "releaseFlag"})
         .never({"reinstallCase:-,-", "exec"})
         .withoutClosingRecord(),
@@ -685,7 +761,6 @@ const std::vector<Case> kCases = {
           f.ui.welcomeResults = {roles::kDialogOk, roles::kDialogCancel};
         })
         .exits(0)
-        .endsProcessNow()
         .calls({"welcome", "change:back", "welcome", "discardPackage"})
         .never({"exec"})
         .logs({"The user cancelled from Welcome dialog. Exit code: 0"})
@@ -693,7 +768,6 @@ const std::vector<Case> kCases = {
     Case("first clearing of the status fails: registry error, not success")
         .given([](FakeRoles& f) { f.installState.clearMsiStatusResults = {5}; })
         .exits(5)
-        .endsProcessNow()
         .calls({"clearMsiStatus", "releaseFlag"})
         .never({"export", "exec"})
         .logs({"initial ClearMSIStatus() failed.  Return Code: 5, ErrorCode: 5"})
@@ -704,7 +778,6 @@ const std::vector<Case> kCases = {
           f.configuration.exportResult = ExportOutcome::Failed;
         })
         .exits(-80)
-        .endsProcessNow()
         .calls({"export"})
         .never({"exec", "setSilentMarker"})
         .logs({"Error occurred while exporting configuration settings. Exiting installer."})
@@ -716,14 +789,14 @@ const std::vector<Case> kCases = {
         })
         .exits(1603)
         .calls({"exec", "legacyLaunchers", "restore", "readMsiStatus", "clearMsiStatus",
-                "ping:1603", "releaseFlag"})
+                "preparePing:1603", "releaseFlag"})
         .never({"updater:-,auto", "incomplete:1603"})
         .logs({"...Restoring config settings", "Wrapper exit code: 1603"}),
     Case("failed interactive run shows the incomplete page, no removal")
         .given([](FakeRoles& f) { f.installer.results = {1603}; })
         .exits(1603)
-        .calls(
-            {"beginLatestVersions", "exec", "progress:hide", "incomplete:1603", "progress:close"})
+        .calls({"beginLatestVersions", "exec", "progress:end", "progress:hide", "incomplete:1603",
+                "progress:close"})
         .never({"awaitLatestVersions", "removal", "finish::verify:-:qoff"}),
     Case("reinstall request runs the package again")
         .given([](FakeRoles& f) {
@@ -732,8 +805,8 @@ const std::vector<Case> kCases = {
         })
         .exits(0)
         .calls({"refreshStatusValues", "exec", "installStatus?", "clearMsiStatus",
-                "clearInstallStatus", "refreshStatusValues", "exec", "progress:hide:full",
-                "removal", "updater:-,auto"})
+                "clearInstallStatus", "refreshStatusValues", "exec", "progress:end:full", "removal",
+                "updater:-,auto"})
         .never({"incomplete:0"}),
     Case("reinstall is case-sensitive")
         .given([](FakeRoles& f) {
@@ -766,8 +839,8 @@ const std::vector<Case> kCases = {
           f.packages.throwInBaseImages = [] { throw std::runtime_error("DeleteFile failed"); };
         })
         .exits(1)
-        .calls({"baseimage"})
-        .never({"loadConfig", "releaseFlag", "removeSilentMarker"})
+        .calls({"baseimage", "releaseFlag"})
+        .never({"loadConfig", "removeSilentMarker"})
         .logs({"Exception with message 'DeleteFile failed' caught", "Wrapper exit code: 1"}),
     Case("reboot-required result is the exit code; OEM update removes the counters")
         .given([](FakeRoles& f) {
@@ -776,7 +849,7 @@ const std::vector<Case> kCases = {
           f.settings().oemUpdate = true;
         })
         .exits(3010)
-        .calls({"exec", "ping:3010", "removeCounters"})
+        .calls({"exec", "preparePing:3010", "removeCounters"})
         .logs({"Wrapper exit code: 3010"}),
     Case("64-bit process forces the verify page off")
         .given([](FakeRoles& f) { f.facts.runningAs64Bit = true; })
@@ -832,13 +905,11 @@ const std::vector<Case> kCases = {
     Case("a confirmed cancel of the welcome page is recorded as a decline")
         .given([](FakeRoles& f) { f.ui.welcomeResults = {roles::kDialogCancel}; })
         .exits(0)
-        .endsProcessNow()
         .calls({"welcome", "recordDecline", "releaseFlag"})
         .withoutClosingRecord(),
     Case("a welcome page that cannot be made records no decline")
         .given([](FakeRoles& f) { f.ui.welcomeResults = {-1}; })
         .exits(0)
-        .endsProcessNow()
         .never({"recordDecline"})
         .withoutClosingRecord(),
     Case("the welcome switch records a confirmed cancel too")
@@ -848,13 +919,13 @@ const std::vector<Case> kCases = {
         })
         .exits(0)
         .calls({"welcome", "recordDecline"})
-        .never({"releaseFlag", "extract"})
+        .never({"createFlag", "extract"})
         .withoutClosingRecord(),
     Case("the completion pages get the restart requests, which are deleted after them")
         .given([](FakeRoles& f) { f.installState.restartRequests.firefox = true; })
         .exits(0)
         .calls({"exec", "removal", "readRestartRequests", "finish::verify:-:qoff",
-                "deleteRestartRequests:-,firefox", "progress:close", "ping:0"}),
+                "deleteRestartRequests:-,firefox", "progress:close", "preparePing:0"}),
     Case("a failed run leaves the restart requests to the next")
         .given([](FakeRoles& f) { f.installer.results = {1603}; })
         .exits(1603)
@@ -881,7 +952,15 @@ TEST_P(DriverRunTest, Run) {
   c.setup(roles);
   const RunOutcome outcome = roles.run();
   EXPECT_EQ(c.exitCode, outcome.exitCode);
-  EXPECT_EQ(c.endNow, outcome.endProcessNow);
+  // Every end lets go of what the run holds, the flag last; after it the
+  // run only sends the ping it has made.
+  const auto& calls = roles.log.calls;
+  const auto letGo = std::find(calls.rbegin(), calls.rend(), "endOnlineServices");
+  std::vector<std::string> end(letGo == calls.rend() ? calls.end() : letGo.base() - 1, calls.end());
+  std::vector<std::string> kEnd = {"endOnlineServices", "endLatestVersions", "releasePackage",
+                                   "releaseFlag"};
+  if (!roles.reporting.pings.empty()) kEnd.push_back("sendStatusPing");
+  EXPECT_EQ(kEnd, end) << "calls: " << roles.log.text();
   EXPECT_TRUE(roles.log.calledInOrder(c.inOrder)) << "calls: " << roles.log.text();
   for (const auto& a : c.absent) {
     EXPECT_FALSE(roles.log.called(a)) << a << " in calls: " << roles.log.text();
@@ -1006,7 +1085,8 @@ TEST(DriverTest, PingCarriesTheInstallStatusReadForIt) {
   roles.run();
   ASSERT_EQ(1u, roles.reporting.pings.size());
   EXPECT_EQ("decline", roles.reporting.pings[0].installStatus);
-  EXPECT_TRUE(roles.log.calledInOrder({"exec", "installStatus?", "ping:0"})) << roles.log.text();
+  EXPECT_TRUE(roles.log.calledInOrder({"exec", "installStatus?", "preparePing:0"}))
+      << roles.log.text();
 }
 
 TEST(DriverTest, CompletionCarriesTheRestartRequests) {
@@ -1040,8 +1120,6 @@ TEST(DriverTest, FailedRunPingCarriesStatusValues) {
   EXPECT_FALSE(p.hasPreviousVersionB);
   EXPECT_EQ(1603u, p.msiStatusError);
   EXPECT_EQ(77u, p.msiStatusExtendedError);
-  // A silent run's ping keeps to the services' grace.
-  EXPECT_FALSE(p.interactive);
   EXPECT_TRUE(p.pingsEnabled);
   EXPECT_TRUE(p.hasDeployStatus);
   EXPECT_EQ("DS", p.deployStatus);
@@ -1060,7 +1138,70 @@ TEST(DriverTest, SuccessfulInteractivePingCarriesTheRemovalReport) {
   EXPECT_EQ("report", p.removalReport->text);
   EXPECT_TRUE(p.hasPreviousVersionB);
   EXPECT_EQ("9.2.0_5", p.previousVersionB);
-  EXPECT_TRUE(p.interactive);
+}
+
+TEST(DriverTest, TheServicesHaveTheirGraceAfterTheRunsOwnWork) {
+  const long long grace = 5000;
+  const long long package = FakeInstaller::kPackageTakes.count();
+  const long long pages = FakeUi::kPagesTake.count();
+  const long long updater = FakeInstaller::kUpdaterTakes.count();
+  const struct {
+    const char* name;
+    std::function<void(FakeRoles&)> setup;
+    long long deadline;  // of the ping's texts and of the ping
+  } cases[] = {
+      // From the installation's end: the updater's time is the services' too.
+      {"silent", silent, package + grace},
+      // From the end of the pages and the updater, however long the user read.
+      {"interactive", [](FakeRoles&) {}, package + pages + updater + grace},
+      {"failed interactive", [](FakeRoles& f) { f.installer.results = {1603}; }, package + grace},
+      // A cancel of the folder page: from the cancel, before any package ran.
+      {"folder page cancelled",
+       [](FakeRoles& f) {
+         f.ui.welcomeSetsChangeFolder = true;
+         f.ui.changeResults = {roles::kDialogCancel};
+       },
+       grace},
+  };
+  for (const auto& c : cases) {
+    test_support::ScopedLogCapture log;
+    FakeRoles roles;
+    c.setup(roles);
+    roles.run();
+    EXPECT_EQ(std::vector<long long>{c.deadline}, roles.reporting.textsDeadlines) << c.name;
+    EXPECT_EQ(std::vector<long long>{c.deadline}, roles.reporting.pingDeadlines) << c.name;
+  }
+}
+
+TEST(DriverTest, TheLatestVersionDocumentHasItsTimeFromItsRequest) {
+  test_support::ScopedLogCapture log;
+  FakeRoles roles;
+  roles.clock.advance(std::chrono::milliseconds(700));
+  roles.run();
+  // Asked for as the package began, waited for after it ended.
+  EXPECT_EQ(std::vector<long long>{700 + 30000}, roles.removal.documentDeadlines);
+}
+
+TEST(DriverTest, TheBannerThatArrivedIsShownAndKeptElseAnEarlierOne) {
+  {
+    test_support::ScopedLogCapture log;
+    FakeRoles roles;
+    roles.reporting.banner = {'B'};
+    roles.packages.keptBanner = {'K'};
+    roles.run();
+    EXPECT_TRUE(roles.log.calledInOrder({"progress:open:B", "keepBanner:B", "releaseFlag"}))
+        << roles.log.text();
+    EXPECT_FALSE(roles.log.called("readBanner")) << roles.log.text();
+  }
+  {
+    test_support::ScopedLogCapture log;
+    FakeRoles roles;
+    roles.packages.keptBanner = {'K'};
+    roles.run();
+    // None arrived: the earlier one is shown, and what has the name is checked.
+    EXPECT_TRUE(roles.log.calledInOrder({"readBanner", "progress:open:K", "keepBanner:"}))
+        << roles.log.text();
+  }
 }
 
 TEST(DriverTest, PingsFollowWebAnalytics) {

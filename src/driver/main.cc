@@ -8,11 +8,6 @@
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // The process start-up has restricted the library search to the system
   // folder before any of the launcher's code ran (process_startup.cc).
-  driver::RunOutcome outcome;
-  {
-    driver::SystemEnvironment environment(instance);
-    outcome = driver::runInstallation(environment.facts(), environment.roles());
-    if (outcome.endProcessNow) ExitProcess(static_cast<UINT>(outcome.exitCode));
-  }
-  return outcome.exitCode;
+  driver::SystemEnvironment environment(instance);
+  return driver::runInstallation(environment.facts(), environment.roles()).exitCode;
 }

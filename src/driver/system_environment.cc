@@ -6,7 +6,9 @@
 #include "installer/packages/package_store_win.h"
 #include "installer/reporting/reporting_win.h"
 #include "installer/runner/installer_runner_win.h"
+#include "installer/shared/time_limits.h"
 #include "platform/sys_info.h"
+#include "platform/system_clock.h"
 #include "platform/tstrings_win.h"
 #include "removal/out_of_date_removal_win.h"
 #include "ui/user_interface_win.h"
@@ -41,13 +43,16 @@ struct SystemEnvironment::Modules {
       : ui(instance),
         configuration(configPlatform, ui, processCommandLine()),
         packages(instance),
-        installer(instance) {}
+        installer(instance),
+        reporting(clock),
+        removal(clock) {}
 
+  SystemClock clock;
   install_config::WindowsConfigPlatform configPlatform;
   ui::WindowsUserInterface ui;
   install_config::InstallConfiguration configuration;
   WindowsInstallState installState;
-  // Holds the extracted package until the environment goes away, after the
+  // Holds the extracted package until the run lets go of it, after the
   // installer is done with it.
   WindowsPackageStore packages;
   WindowsInstallerRunner installer;
@@ -55,7 +60,7 @@ struct SystemEnvironment::Modules {
   qscrub::WindowsOutOfDateRemoval removal;
 
   Roles roles() {
-    return {configuration, installState, packages, installer, ui, reporting, removal};
+    return {clock, configuration, installState, packages, installer, ui, reporting, removal};
   }
 };
 
@@ -64,6 +69,8 @@ SystemEnvironment::SystemEnvironment(HINSTANCE instance)
   facts_.commandLineText = tstrings::toUtf8(argumentsOf(GetCommandLineW()));
   facts_.runningAs64Bit = SysInfo::is64bitOS() && !SysInfo::isWow64();
   facts_.osLevel = SysInfo::startupOsLevel();
+  facts_.servicesGrace = time_limits::servicesGrace();
+  facts_.latestVersionLimit = time_limits::latestVersionDocument();
 }
 
 SystemEnvironment::~SystemEnvironment() = default;

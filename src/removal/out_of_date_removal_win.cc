@@ -6,6 +6,7 @@
 #include "core/locale/locales.h"
 #include "html/window_handler.h"
 #include "installer/shared/time_limits.h"
+#include "platform/message_pump.h"
 #include "platform/sys_info.h"
 #include "removal/inventory.h"
 #include "removal/quor_scrub.h"
@@ -29,11 +30,12 @@ LatestVersionsDownload::LatestVersionsDownload() : result_(std::make_shared<Resu
 LatestVersionsDownload::~LatestVersionsDownload() = default;
 
 void LatestVersionsDownload::awaitWithin(DWORD ms) {
-  if (!task_->waitFor(ms)) {
-    QLOG(Error) << "The latest-version document had not arrived " << ms
-                << " ms after the installation; it is given up";
+  if (waitDispatchingMessages(task_->endedEvent(), ms) != WAIT_OBJECT_0) {
+    QLOG(Error) << "The latest-version document had not arrived "
+                << time_limits::latestVersionDocument().count()
+                << " ms after its request; it is given up";
     task_->cancel();
-    task_->waitFor(BackgroundTask::kEndWaitMs);
+    (void)waitDispatchingMessages(task_->endedEvent(), BackgroundTask::kEndWaitMs);
   }
 }
 
@@ -63,7 +65,7 @@ InstalledVersion WindowsScrubMachine::ownProduct() {
   return own;
 }
 
-WindowsOutOfDateRemoval::WindowsOutOfDateRemoval() = default;
+WindowsOutOfDateRemoval::WindowsOutOfDateRemoval(roles::Clock& clock) : clock_(clock) {}
 
 WindowsOutOfDateRemoval::~WindowsOutOfDateRemoval() = default;
 
@@ -76,9 +78,15 @@ void WindowsOutOfDateRemoval::beginLatestVersionDocument() {
   }
 }
 
-void WindowsOutOfDateRemoval::awaitLatestVersionDocument() {
-  if (download_) download_->awaitWithin(time_limits::waitMs(time_limits::servicesGrace()));
+void WindowsOutOfDateRemoval::awaitLatestVersionDocument(roles::Deadline deadline) {
+  try {
+    if (download_) download_->awaitWithin(clock_.msUntil(deadline));
+  } catch (...) {
+    LOG_CURRENT_EXCEPTION_AS("qscrub::awaitLatestVersionDocument");
+  }
 }
+
+void WindowsOutOfDateRemoval::endLatestVersionDocument() { download_.reset(); }
 
 void WindowsOutOfDateRemoval::runSequence(RemovalReport& report) {
   if (ui::dialogContext().locale.empty()) {

@@ -20,8 +20,8 @@ class LatestVersionsDownload {
  public:
   LatestVersionsDownload();
   ~LatestVersionsDownload();
-  // Waits at most `ms` for the download; when it has not ended by then it
-  // is cancelled (logged).
+  // Waits at most `ms` for the download while the thread's windows take
+  // their messages; when it has not ended by then it is cancelled (logged).
   void awaitWithin(DWORD ms);
   // The families; throws what the download threw, or that it did not
   // arrive.
@@ -54,13 +54,16 @@ class WindowsScrubMachine : public ScrubMachine {
 
 class WindowsOutOfDateRemoval : public roles::OutOfDateRemoval {
  public:
-  WindowsOutOfDateRemoval();
+  // Deadlines are moments on `clock`.
+  explicit WindowsOutOfDateRemoval(roles::Clock& clock);
   ~WindowsOutOfDateRemoval() override;
   void beginLatestVersionDocument() override;
-  void awaitLatestVersionDocument() override;
+  void awaitLatestVersionDocument(roles::Deadline deadline) override;
+  void endLatestVersionDocument() override;
   void runSequence(RemovalReport& report) override;
 
  private:
+  roles::Clock& clock_;
   std::unique_ptr<LatestVersionsDownload> download_;
 };
 

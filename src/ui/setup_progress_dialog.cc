@@ -10,7 +10,6 @@
 #include "core/base/tstrings.h"
 #include "core/locale/locales.h"
 #include "core/progress/operation.h"
-#include "installer/reporting/online_options.h"
 #include "platform/checksum.h"
 #include "platform/dll.h"
 #include "platform/file_utils.h"
@@ -28,6 +27,8 @@ constexpr COLORREF kBarColor = RGB(50, 205, 50);
 constexpr ULONGLONG kFullBarMs = 400;
 // Posted by setValue: the bar takes the current position.
 constexpr UINT kApplyPosition = WM_APP + 1;
+// The worker's reading loop has ended (posted by the worker).
+constexpr UINT kReadingEnded = WM_APP + 2;
 
 // The banner picture (a JPEG, its bytes already checked) through GDI+'s flat
 // interface, from the system folder: a bitmap owned by the caller, or null
@@ -86,11 +87,12 @@ HBITMAP loadPictureWithGdiplus(const std::vector<char>& bytes) {
 
 }  // namespace
 
-CSetupProgressDialog::CSetupProgressDialog(HINSTANCE instance)
+CSetupProgressDialog::CSetupProgressDialog(HINSTANCE instance, std::vector<char> banner)
     : ui::NativeDialog(instance, IDD_SETUP_PROGRESS,
                        ui::templateLanguage(instance, IDD_SETUP_PROGRESS)),
       ctorThread_(ipc::Thread::getCurrent()),
-      mailbox_(progress::OperationMailbox::create(progress::kOperationMailboxName)) {}
+      mailbox_(progress::OperationMailbox::create(progress::kOperationMailboxName)),
+      banner_(std::move(banner)) {}
 
 CSetupProgressDialog::~CSetupProgressDialog() {
   try {
@@ -110,8 +112,16 @@ void CSetupProgressDialog::setValue(std::uint32_t v) {
 }
 
 bool CSetupProgressDialog::onMessage(UINT message, WPARAM, LPARAM, INT_PTR& result) {
-  if (message != kApplyPosition) return false;
-  SendMessageW(item(IDC_PROGRESS_BAR), PBM_SETPOS, position_, 0);
+  if (message == kApplyPosition) {
+    SendMessageW(item(IDC_PROGRESS_BAR), PBM_SETPOS, position_, 0);
+  } else if (message == kReadingEnded) {
+    // The reading loop may end before the installer run does: the window
+    // goes, unless the installation's end is already shown. Handled here,
+    // on the dialog's thread, so that it is ordered with fill().
+    if (!full_) ShowWindow(hwnd(), SW_HIDE);
+  } else {
+    return false;
+  }
   result = 0;
   return true;
 }
@@ -179,7 +189,7 @@ void CSetupProgressDialog::run() {
     }
   }
   // The graphics objects go at WM_DESTROY, after the window is hidden.
-  ShowWindowAsync(hwnd(), SW_HIDE);
+  PostMessageW(hwnd(), kReadingEnded, 0, 0);
 }
 
 void CSetupProgressDialog::requestStop() {
@@ -199,18 +209,31 @@ void CSetupProgressDialog::requestStop() {
   conditional_.notify(true);
 }
 
-void CSetupProgressDialog::showFull() {
+void CSetupProgressDialog::fill() {
   // The run's worker may still post positions: none takes the bar back.
   full_ = true;
   position_ = kMaximum;
+  filledAt_ = GetTickCount64();
   const HWND bar = item(IDC_PROGRESS_BAR);
   SendMessageW(bar, PBM_SETPOS, position_, 0);
+  // The worker may have hidden the window when its reading loop ended: the
+  // end is shown until the driver hides the dialog.
+  if (!IsWindowVisible(hwnd())) ShowWindow(hwnd(), SW_SHOWNA);
   UpdateWindow(bar);
-  const ULONGLONG shownUntil = GetTickCount64() + kFullBarMs;
+}
+
+void CSetupProgressDialog::awaitFullSeen() {
+  if (!full_) return;
+  const ULONGLONG shownUntil = filledAt_ + kFullBarMs;
   while (GetTickCount64() < shownUntil) {
     dispatchPendingMessages();
     Sleep(20);
   }
+}
+
+void CSetupProgressDialog::showFull() {
+  fill();
+  awaitFullSeen();
 }
 
 void CSetupProgressDialog::stopWorker() {
@@ -257,13 +280,10 @@ HBRUSH CSetupProgressDialog::onColor(UINT message, HDC dc, HWND control) {
 
 HBRUSH CSetupProgressDialog::paintPicture(HWND control, HDC dc) {
   if (!picture_.held()) {
-    // The banner downloaded for this run, else the launcher's own picture:
-    // the download goes on beside the dialog, and a file another run (or
-    // program) left counts only with this build's digest.
-    // What is shown is the bytes that were checked, read once by handle.
+    // The banner the run was given (bytes whose digest was checked), else
+    // the launcher's own picture.
     HBITMAP bitmap = nullptr;
-    std::vector<char> banner;
-    if (ReadBanner(banner)) bitmap = loadPictureWithGdiplus(banner);
+    if (!banner_.empty()) bitmap = loadPictureWithGdiplus(banner_);
     if (bitmap == nullptr) {
       bitmap = static_cast<HBITMAP>(LoadImageW(instance(), MAKEINTRESOURCEW(IDB_PRODUCT_PICTURE),
                                                IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));

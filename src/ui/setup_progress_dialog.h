@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/ipc/runnable.h"
 #include "core/progress/operation_sequence.h"
@@ -30,10 +31,9 @@ class CSetupProgressDialog : public ui::NativeDialog,
  public:
   static constexpr std::uint32_t kMaximum = 1000;
 
-  explicit CSetupProgressDialog(HINSTANCE instance);
+  // Shows `banner` (checked bytes), else the launcher's own picture.
+  explicit CSetupProgressDialog(HINSTANCE instance, std::vector<char> banner = {});
   ~CSetupProgressDialog() override;
-
-  // The path the banner picture is downloaded to.
 
   // progress::ProgressUpdater, called by the worker's reading loop.
   std::uint32_t value() const override { return position_; }
@@ -46,9 +46,14 @@ class CSetupProgressDialog : public ui::NativeDialog,
 
   // Ends the worker's reading (constructing thread) and clears the mailbox.
   void requestStop();
-  // The installation has succeeded: the bar goes to its end and is seen
-  // there for a moment (the last part of the time model ends only when the
-  // package's own programs say so). Called on the dialog's thread.
+  // The installation has succeeded: the bar goes to its end (the last part
+  // of the time model ends only when the package's own programs say so).
+  // Called on the dialog's thread.
+  void fill();
+  // Returns once a filled bar has been seen for a moment, the dialog's
+  // messages taken meanwhile.
+  void awaitFullSeen();
+  // Both.
   void showFull();
 
   // The worker has been started and has not been joined.
@@ -74,6 +79,8 @@ class CSetupProgressDialog : public ui::NativeDialog,
   std::atomic<std::uint32_t> position_{0};
   // Set by showFull: the bar stays at its end.
   std::atomic<bool> full_{false};
+  ULONGLONG filledAt_ = 0;  // the tick count fill() was called at
+  std::vector<char> banner_;
   progress::SequenceRun* currentRun_ = nullptr;
   RunState runState_ = kRunning;  // also before the worker has started
   ipc::Conditional conditional_;

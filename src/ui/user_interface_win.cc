@@ -75,10 +75,10 @@ int WindowsUserInterface::showChangeFolderDialog(bool hideBack, std::string& fol
   return ShowChangeFolderDialog(instance_, hideBack, folder);
 }
 
-void WindowsUserInterface::openProgressDialog() {
+void WindowsUserInterface::openProgressDialog(const std::vector<char>& banner) {
   choosePageLanguage();
   try {
-    progressDialog_ = std::make_unique<CSetupProgressDialog>(instance_);
+    progressDialog_ = std::make_unique<CSetupProgressDialog>(instance_, banner);
   } catch (...) {
     LOG_CURRENT_EXCEPTION_AS("WindowsUserInterface::openProgressDialog");
     return;
@@ -91,9 +91,13 @@ void WindowsUserInterface::openProgressDialog() {
   }
 }
 
-void WindowsUserInterface::hideProgressDialog(bool installed) {
+void WindowsUserInterface::showInstallationEnd(bool installed) {
+  if (installed && progressDialog_ && progressDialog_->hwnd() != nullptr) progressDialog_->fill();
+}
+
+void WindowsUserInterface::hideProgressDialog() {
   if (progressDialog_ && progressDialog_->hwnd() != nullptr) {
-    if (installed) progressDialog_->showFull();
+    progressDialog_->awaitFullSeen();
     ShowWindow(progressDialog_->hwnd(), SW_HIDE);
   }
 }
@@ -111,10 +115,9 @@ void WindowsUserInterface::showIncompleteDialog(int exitCode) {
 void WindowsUserInterface::finishUIInstallationWithSecurityPrompts(
     const roles::Completion& completion) {
   choosePageLanguage();
-  FinishUIInstallationWithSecurityPrompts(instance_, completion.installDir,
-                                          completion.showVerifyPage, completion.medToHigh,
-                                          completion.method, completion.restartRequests,
-                                          completion.windowsRestartRequired);
+  FinishUIInstallationWithSecurityPrompts(
+      instance_, completion.installDir, completion.showVerifyPage, completion.medToHigh,
+      completion.method, completion.restartRequests, completion.windowsRestartRequired);
 }
 
 void WindowsUserInterface::showCompletionDialogAlone(

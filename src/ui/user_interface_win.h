@@ -29,8 +29,9 @@ class WindowsUserInterface : public roles::UserInterface {
 
   int showWelcomeDialog(bool& changeFolder) override;
   int showChangeFolderDialog(bool hideBack, std::string& folder) override;
-  void openProgressDialog() override;
-  void hideProgressDialog(bool installed) override;
+  void openProgressDialog(const std::vector<char>& banner) override;
+  void showInstallationEnd(bool installed) override;
+  void hideProgressDialog() override;
   void closeProgressDialog() override;
   void showIncompleteDialog(int exitCode) override;
   void finishUIInstallationWithSecurityPrompts(const roles::Completion& completion) override;

@@ -22,6 +22,10 @@
  *                         visible top-level window has a title that begins
  *                         with "Quor"; prints "gap MS", the longest time none
  *                         had
+ *   answers[@SECONDS]     sends WM_NULL to the current window every 50 ms while
+ *                         it is visible (default 120 s), each waited for at
+ *                         most 10 s; prints "answers N longest MS": how many
+ *                         were answered and the longest one waited
  *
  * Prints one line per result; exits with 1 at the first command that fails. */
 #include <windows.h>
@@ -266,6 +270,24 @@ int main(int argc, char** argv) {
           Sleep(50);
         }
       }
+    } else if (strcmp(command, "answers") == 0 || strncmp(command, "answers@", 8) == 0) {
+      double seconds = command[7] == '@' ? atof(command + 8) : 120;
+      DWORD deadline = GetTickCount() + (DWORD)(seconds * 1000);
+      DWORD longest = 0;
+      unsigned answered = 0;
+      while (IsWindow(current) && IsWindowVisible(current) &&
+             (LONG)(GetTickCount() - deadline) <= 0) {
+        DWORD_PTR result = 0;
+        const DWORD sent = GetTickCount();
+        const BOOL got =
+            SendMessageTimeoutW(current, WM_NULL, 0, 0, SMTO_BLOCK, 10000, &result) != 0;
+        const DWORD waited = GetTickCount() - sent;
+        if (got) answered++;
+        /* A window destroyed meanwhile answers nothing, without being hung. */
+        if ((got || IsWindow(current)) && waited > longest) longest = waited;
+        Sleep(50);
+      }
+      printf("answers %u longest %lu\n", answered, (unsigned long)longest);
     } else if (strncmp(command, "sleep=", 6) == 0) {
       Sleep((DWORD)atoi(command + 6));
     } else {

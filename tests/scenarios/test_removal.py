@@ -302,6 +302,16 @@ class RemovalTest(ScenarioTest):
         self.assertTrue(self.installed(*OLD_1_7[1:]))
         self.assertEqual("unqpk~-20~1.7.0_80:32;uninstaller~ua101~XX", fields["list1"])
 
+    def test_a_document_that_comes_late_within_its_time_still_offers_the_removal(self):
+        """The document has its time from its request: one that answers well
+        after the installation (and after the services' grace) is waited for
+        while the progress dialog shows, and the removal is offered."""
+        self.install_old(OLD_1_7)
+        fields, journal = self.install_with_pages(["quorscrub.html click laterBtn"],
+                                                  document=Answer(200, LATEST_VERSIONS, delay=12))
+        self.assertEqual(["quorscrub.html"], self.pages(journal))
+        self.assertEqual("unqpk~-20~1.7.0_80:32;uninstaller~ua101~XX", fields["list1"])
+
     def test_a_managed_machine_only_sees_its_page(self):
         self.install_old(OLD_1_7)
         rule_set = self.prefix.host_path(r"C:\windows\Mox\Quor\Deployment\DeploymentRuleSet.qar")

@@ -10,16 +10,19 @@ Each run's ping document is kept in build/win64/metrics/<test>.xml."""
 
 import hashlib
 import os
+import threading
 import time
 import unittest
 
-from harness import (BUILD_DIR, FULL_VERSION, PACKAGES, POLICY_KEY, PRODUCT_KEY,
-                     PRODUCT_PACKAGE_ID, SERVICES_KEY, UPDATER_VERSION, WORKING_FOLDER, Answer,
+from harness import (BUILD_DIR, BUILD_NUMBER, FULL_VERSION, METRICS_KEY, PACKAGES, POLICY_KEY,
+                     PRODUCT_KEY, PRODUCT_PACKAGE_ID, RUNTIME_KEY, SERVICES_KEY,
+                     SILENT_INSTALL_KEY, UPDATER_VERSION, WORKING_FOLDER, Answer,
                      MakerServices, ScenarioTest, ScriptedServer, SilentServer, banner_picture,
                      build_constant, ping_fields, redirect)
 
 METRICS = os.path.join(BUILD_DIR, "metrics")
 WELCOME = "Quor Setup - Welcome"
+PROGRESS = "Quor Setup - Progress"
 FOLDER = "Quor Setup - Destination Folder"
 COMPLETE = "Quor Setup - Complete"
 
@@ -260,6 +263,32 @@ class ServicesTest(ScenarioTest):
         self.assertEqual([], server.posts())
         self.assertIsNone(self.prefix.reg_query(POLICY_KEY, "Country"))
         self.assertFalse(os.path.exists(self.banner_file()))
+        # The counters are the machine's: written with a status address,
+        # whether or not the ping then fits.
+        self.assertEqual("0x1", self.prefix.reg_query(METRICS_KEY, "MachineCount", view=32))
+        self.assertEqual(FULL_VERSION, self.prefix.reg_query(METRICS_KEY, "QpkVersion", view=32))
+        self.assertEqual("Wrapper exit code: 0", records[-1].message)
+
+    def test_a_silent_run_takes_what_has_arrived_and_never_waits_for_the_banner(self):
+        """A silent run shows no banner: one that never comes costs nothing,
+        and the ping carries the country that came at once."""
+        server = self.online()
+        server.answers["/banners/QuorBanner_en.jpg"] = Answer(hang=True)
+        self.set_time("Banner", 60000)
+        start = time.monotonic()
+        records = self.silent_run()
+        took = time.monotonic() - start
+        values = dict(self.ping(server))
+        self.assertEqual("DE", values["evar8"])
+        self.assertEqual("DE", self.prefix.reg_query(POLICY_KEY, "Country"))
+        self.assertEqual("0x1", self.prefix.reg_query(METRICS_KEY, "MachineCount", view=32))
+        self.assertFalse(any(r.message.startswith("The online options had not all arrived")
+                             for r in records), records)
+        self.assertFalse(os.path.exists(self.banner_file()))
+        # The worker was ended, its request cancelled, before the closing
+        # record, which is the log's last.
+        self.assertEqual("Wrapper exit code: 0", records[-1].message)
+        self.assertLess(took, 60)
 
     def test_the_welcome_page_does_not_wait_for_the_services(self):
         """Options asked of a black hole before TLS, with a time that would
@@ -309,6 +338,7 @@ class ServicesTest(ScenarioTest):
         server = self.online()
         server.answers[MakerServices.STATUS] = Answer(hang=True)
         self.set_time("StatusPing", 20000)
+        self.set_time("ServicesGrace", 20000)
         process = self.prefix.start(self.prefix.copy_launcher(), [], timeout=300)
         self.prefix.drive("wait=%s@90" % WELCOME, "post=1", "gone@20")
         self.prefix.drive("wait=%s@120" % COMPLETE, "post=2", "gone@20")
@@ -333,26 +363,75 @@ class ServicesTest(ScenarioTest):
         self.assertTrue(any(r.function == "SendHeadRequest" and "status: 401" in r.message
                             for r in records), records)
 
-    def test_the_removal_document_is_asked_for_while_the_package_installs(self):
+    def test_the_removal_document_has_its_own_time_while_the_progress_dialog_answers(self):
         """A latest-version document that never comes holds the completion
-        page back only for the grace after the installation, while the
-        progress dialog shows."""
+        page back only until its own time after its request is over, while
+        the progress dialog shows the installation's end and answers every
+        message at once."""
         with SilentServer() as black_hole:
             self.prefix.trust_test_ca()
             self.prefix.reg_add(SERVICES_KEY, "LatestVersionURL", black_hole.url("/latest.xml"),
                                 view=32)
-            self.set_time("LatestVersion", 60000)
-            self.set_time("ServicesGrace", 2000)
+            self.set_time("LatestVersion", 15000)
+            self.set_time("ServicesGrace", 1000)
             process = self.prefix.start(self.prefix.copy_launcher(), [], timeout=300)
             self.prefix.drive("wait=%s@90" % WELCOME, "post=1", "gone@20")
             start = time.monotonic()
+            answers = self.prefix.drive("wait=%s@60" % PROGRESS, "answers@60", timeout=120)
             self.prefix.drive("wait=%s@120" % COMPLETE)
             waited = time.monotonic() - start
             self.prefix.drive("wait=" + COMPLETE, "post=2", "gone@20")
             self.assertEqual(0, self.prefix.finish(process, timeout=60).exit_code)
-        self.assertLess(waited, 30)  # far below the document's 60 s
-        self.assertLogMessage("The latest-version document had not arrived 2000 ms after the "
-                              "installation; it is given up")
+        self.assertLess(waited, 40)
+        self.assertLogMessage("The latest-version document had not arrived 15000 ms after its "
+                              "request; it is given up")
+        count, longest = (int(answers[-1].split()[i]) for i in (1, 3))
+        self.assertGreater(count, 20, (answers, waited))
+        self.assertLess(longest, 1000, answers)
+
+    def test_a_second_launcher_started_while_the_first_pings_finds_nothing_of_it(self):
+        """After Close the first run only sends its ping: a second, silent run
+        started then installs the product again (it uninstalls the same
+        build first), the first run's end changes nothing of the second's,
+        and the product is installed when both have ended."""
+        server = self.online()
+        answer = threading.Event()
+        self.addCleanup(answer.set)
+        server.answers[MakerServices.STATUS] = Answer(200, b"ok", until=answer)
+        self.set_time("StatusPing", 120000)
+        self.set_time("ServicesGrace", 120000)
+        first = self.prefix.start(self.prefix.copy_launcher(), [], timeout=300)
+        self.prefix.drive("wait=%s@90" % WELCOME, "post=1", "gone@20")
+        self.prefix.drive("wait=%s@120" % COMPLETE, "post=2", "gone@20")
+        self.wait_for(lambda: server.posts(), 30)
+        self.assertIsNone(first.poll())  # still pinging
+
+        # A package whose installation takes some seconds.
+        launcher = self.prefix.copy_launcher("quor-setup-slow.exe")
+        self.prefix.replace_resource(launcher, "QUOR_INSTALLER", PRODUCT_PACKAGE_ID,
+                                     os.path.join(PACKAGES, "product-slow.msi"))
+        second = self.prefix.start(launcher, ["/s"], timeout=300)
+        self.wait_for(lambda: second.poll() is not None or
+                      self.prefix.reg_key_exists(SILENT_INSTALL_KEY), 120)
+        self.assertIsNone(second.poll(), self.prefix.log_text())
+        # The first run ends while the second's package runs.
+        answer.set()
+        self.assertEqual(0, self.prefix.finish(first, timeout=60).exit_code)
+        self.assertTrue(self.prefix.reg_key_exists(SILENT_INSTALL_KEY))
+        self.assertIsNone(second.poll())
+
+        result = self.prefix.finish(second, timeout=240).exit_code
+        self.assertIn(result, (0, -1), self.prefix.log_text())
+        self.assertEqual(str(BUILD_NUMBER), self.prefix.reg_query(RUNTIME_KEY, "BuildNumber"))
+        self.assertFalse(self.prefix.reg_key_exists(SILENT_INSTALL_KEY))
+
+    @staticmethod
+    def wait_for(condition, seconds):
+        deadline = time.monotonic() + seconds
+        while not condition():
+            if time.monotonic() > deadline:
+                raise AssertionError("not within %d s" % seconds)
+            time.sleep(0.2)
 
 
 if __name__ == "__main__":

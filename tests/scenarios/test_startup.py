@@ -182,9 +182,9 @@ class PlantedLibrariesTest(ScenarioTest):
         self.assertTrue(self.prefix.reg_query(PRODUCT_RECORD_KEY, "Installed"))
 
     def test_an_interactive_run_to_the_end_loads_none(self):
-        # Online, and held on the welcome page until the banner is kept: the
-        # HTTPS requests come before the Windows Installer (which would load
-        # crypt32 from the system folder for them) and the progress page
+        # Online, and held on the welcome page until the banner has arrived:
+        # the HTTPS requests come before the Windows Installer (which would
+        # load crypt32 from the system folder for them) and the progress page
         # decodes the banner with GDI+.
         server = self.online()
         banner = os.path.join(self.prefix.user_dir(), "AppData", "LocalLow", "Mox", "Quor",
@@ -192,15 +192,14 @@ class PlantedLibrariesTest(ScenarioTest):
         digest = hashlib.sha256(banner_picture("en")).hexdigest()
         process = self.prefix.start("C:\\Downloads\\quor-setup.exe", [], timeout=300)
         self.prefix.drive("wait=%s@90" % WELCOME)
+        arrived = "is this build's picture"
         deadline = time.monotonic() + 60
         while time.monotonic() < deadline:
-            if os.path.exists(banner):
-                with open(banner, "rb") as f:
-                    if hashlib.sha256(f.read()).hexdigest() == digest:
-                        break
+            if arrived in self.prefix.log_text():
+                break
             time.sleep(0.2)
         else:
-            self.fail("no banner kept; requests: %r" % (server.requests,))
+            self.fail("no banner arrived; requests: %r" % (server.requests,))
         self.prefix.drive("wait=" + WELCOME, "click=1025", "post=1", "gone@20")
         self.prefix.drive("wait=%s@30" % FOLDER, "post=1", "gone@20")
         self.prefix.drive("wait=%s@120" % COMPLETE, "post=2", "gone@20")
@@ -208,6 +207,9 @@ class PlantedLibrariesTest(ScenarioTest):
         self.assertEqual(0, result.exit_code, self.prefix.log_text())
         self.assertEqual([], self.loaded())
         self.assertTrue(self.prefix.reg_query(PRODUCT_RECORD_KEY, "Installed"))
+        # Kept for later runs.
+        with open(banner, "rb") as f:
+            self.assertEqual(digest, hashlib.sha256(f.read()).hexdigest())
         self.assertEqual(1, len(server.posts()), server.requests)
 
 

@@ -13,8 +13,6 @@ struct RemovalReport {
 // The status ping's arguments, in the order the ping takes them.
 struct PingArguments {
   bool pingsEnabled = true;  // WEB_ANALYTICS
-  // System dialogs (proxy authentication) may show; never in a silent run.
-  bool interactive = false;
   bool hasPreviousVersionA = false;
   std::string previousVersionA;
   int result = 0;

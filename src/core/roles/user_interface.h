@@ -82,10 +82,13 @@ class UserInterface : public install_config::MessageSink {
   virtual int showChangeFolderDialog(bool hideBack, std::string& folder) = 0;
 
   // The progress dialog while the package runs: modeless, owned by the
-  // desktop; hidden before the pages after the run (after showing its bar
-  // full when the package was `installed`), destroyed after them.
-  virtual void openProgressDialog() = 0;
-  virtual void hideProgressDialog(bool installed) = 0;
+  // desktop, showing `banner` (checked bytes; the launcher's own picture
+  // when empty). At the installation's end its bar shows full when the
+  // package `installed`; it is hidden before the pages after the run (once
+  // the full bar has been seen), destroyed after them.
+  virtual void openProgressDialog(const std::vector<char>& banner) = 0;
+  virtual void showInstallationEnd(bool installed) = 0;
+  virtual void hideProgressDialog() = 0;
   virtual void closeProgressDialog() = 0;
 
   // The pages after the run. The completion pages offer the restart of the

@@ -1,5 +1,7 @@
 #include "installer/packages/package_store_win.h"
 
+#include "core/base/log.h"
+#include "installer/packages/banner_file.h"
 #include "installer/packages/leftovers.h"
 #include "installer/shared/working_folders.h"
 #include "resource_ids.h"
@@ -18,4 +20,24 @@ void WindowsPackageStore::removeLegacySystemLaunchers() { RemoveLegacySystemLaun
 
 void WindowsPackageStore::discardPackage() {
   if (package_.isHeld()) package_.discard();
+}
+
+void WindowsPackageStore::releasePackage() { package_.release(); }
+
+std::vector<char> WindowsPackageStore::readBanner() {
+  std::vector<char> bytes;
+  try {
+    (void)ReadBanner(bytes);
+  } catch (...) {
+    LOG_CURRENT_EXCEPTION_AS("WindowsPackageStore::readBanner");
+  }
+  return bytes;
+}
+
+void WindowsPackageStore::keepBanner(const std::vector<char>& picture) {
+  try {
+    KeepBanner(picture);
+  } catch (...) {
+    LOG_CURRENT_EXCEPTION_AS("WindowsPackageStore::keepBanner");
+  }
 }

@@ -17,11 +17,14 @@ class WindowsPackageStore : public roles::PackageStore {
   std::string prepareMsiPath(bool runningAs64Bit) override;
   roles::Extraction extractResourceToFile(const std::string& path) override;
   void discardPackage() override;
+  void releasePackage() override;
+  std::vector<char> readBanner() override;
+  void keepBanner(const std::vector<char>& picture) override;
   void removeLegacySystemLaunchers() override;
 
  private:
   HMODULE module_;
-  // The extracted product package, held until the store goes away so that
-  // nobody can change it before the installer has read it.
+  // The extracted product package, held until the run lets go of it so
+  // that nobody can change it before the installer has read it.
   HeldFile package_;
 };

@@ -14,14 +14,10 @@
 #include "installer/shared/policy_key.h"
 #include "installer/shared/service_addresses.h"
 #include "installer/shared/time_limits.h"
-#include "installer/shared/working_folders.h"
 #include "platform/checksum.h"
-#include "platform/file_utils.h"
-#include "platform/held_file.h"
 #include "platform/http_connection.h"
 #include "platform/locale_win.h"
 #include "platform/resources.h"
-#include "platform/tstrings_win.h"
 #include "resource_ids.h"
 
 namespace {
@@ -38,18 +34,6 @@ std::string optionsAddress() {
   return service_addresses::optionsDocument();
 }
 
-// Banner pictures are some kilobytes; a file far larger is not one.
-constexpr std::size_t kMaxBannerSize = 4 * 1024 * 1024;
-
-// The folder of the banner and those above it down from the user data folder,
-// held (and, with `create`, made) as the package's are: none is a link, and
-// none can be swapped while held.
-bool holdBannerFolders(const std::string& path, bool create, std::string& userData,
-                       std::vector<AutoHandle>& folders) {
-  if (path.empty() || !GetUserDataDir(userData)) return false;
-  return HoldFolders(path.substr(0, path.rfind('\\')), userData, create, folders) == ERROR_SUCCESS;
-}
-
 // The SHA-256 of `bytes` in hexadecimal, or empty.
 std::string digestOf(const std::vector<char>& bytes) {
   char digest[65] = "";
@@ -57,16 +41,9 @@ std::string digestOf(const std::vector<char>& bytes) {
                                                                 : std::string();
 }
 
-bool isThisBuildsBanner(const std::vector<char>& bytes, const std::string& digest) {
-  const std::string received = digestOf(bytes);
-  return !received.empty() && received == digest;
-}
-
-// The picture of the user's language, kept only when its digest is the one
-// this build carries for that language: the progress page may show the file
-// as soon as it is there. Whatever else has the picture's name (an earlier
-// run's picture of another build, a link, somebody else's file) loses the
-// name, without being followed or changed.
+// The picture of the user's language, handed on only when its digest is the
+// one this build carries for that language. Nothing is written here: the run
+// keeps the picture through its package store.
 void fetchBanner(const std::string& base, const std::string& languageTag,
                  const OnlineContext& context) {
   const std::string address = services::bannerAddress(base, languageTag);
@@ -79,47 +56,17 @@ void fetchBanner(const std::string& base, const std::string& languageTag,
     connection.service = "Banner";
     connection.cancel = context.cancel;
     connection.connect(true).saveToBuffer(bytes);
-    if (const std::string received = digestOf(bytes); received.empty() || received != digest) {
-      QLOG(Error) << "The banner from <" << address << "> is not this build's picture (" << received
-                  << "); it is not kept";
-      bytes.clear();
-    }
   } catch (...) {
     QLOG(Info) << "No banner from <" << address << ">";
-    bytes.clear();
-  }
-  // The folders only now: the package's clean-up is not held up by a slow
-  // request.
-  const std::string path = GetBannerPath();
-  if (path.empty()) return;
-  // Without a picture to keep, a folder that is not there is not made (and
-  // holds nothing to check).
-  if (bytes.empty() &&
-      GetFileAttributesW(tstrings::toUtf16(path.substr(0, path.rfind('\\'))).c_str()) ==
-          INVALID_FILE_ATTRIBUTES) {
     return;
   }
-  std::string userData;
-  std::vector<AutoHandle> folders;
-  if (!holdBannerFolders(path, !bytes.empty(), userData, folders)) {
-    QLOG(Error) << "The banner's folder cannot be held; no banner is kept or checked";
+  if (const std::string received = digestOf(bytes); received.empty() || received != digest) {
+    QLOG(Error) << "The banner from <" << address << "> is not this build's picture (" << received
+                << "); it is not kept";
     return;
   }
-  if (!bytes.empty()) {
-    // Written to a file made new in the held folders, never through a link
-    // (a failure is logged).
-    HeldFile banner;
-    std::string failedStep;
-    (void)WriteHeldFile(bytes.data(), bytes.size(), path, userData, banner, failedStep);
-  }
-  std::vector<char> kept;
-  const DWORD code = ReadHeldFile(path, kMaxBannerSize, kept);
-  if (code == ERROR_FILE_NOT_FOUND || (code == ERROR_SUCCESS && isThisBuildsBanner(kept, digest))) {
-    return;
-  }
-  if (RemoveNameInHeldFolder(folders.back().get(), path) != ERROR_SUCCESS) {
-    QLOG(Error) << "Cannot delete " << path;
-  }
+  QLOG(Info) << "The banner from <" << address << "> is this build's picture";
+  if (context.bannerArrived) context.bannerArrived(std::move(bytes));
 }
 
 // The machine-wide Country value when it is a country code: any other text
@@ -138,26 +85,6 @@ bool readStoredCountry(std::string& country, std::size_t size) {
 }
 
 }  // namespace
-
-std::string GetBannerPath() {
-  std::string userData;
-  if (!GetUserDataDir(userData)) return std::string();
-  return GetProductWorkingFolder(userData, false) + "\\QuorBanner.jpg";
-}
-
-bool ReadBanner(std::vector<char>& bytes) {
-  const std::string path = GetBannerPath();
-  std::string userData;
-  std::vector<AutoHandle> folders;
-  std::vector<char> read;
-  if (!holdBannerFolders(path, false, userData, folders) ||
-      ReadHeldFile(path, kMaxBannerSize, read) != ERROR_SUCCESS ||
-      !isThisBuildsBanner(read, StringResource(IDS_BANNER_DIGEST).string())) {
-    return false;
-  }
-  bytes = std::move(read);
-  return true;
-}
 
 int GetOptionsFromXmlIfOnline(RunTexts& texts, std::string& offlineOptions,
                               const OnlineContext& context) {
@@ -226,9 +153,7 @@ int GetCountry(const std::string& address, RunTexts& texts, const OnlineContext&
     }
     texts.country = value;
     result = 1;
-    if (SetPolicyValue(&value, "Country")) {
-      QLOG(Info) << "Save Country Code " << value << " after GetCountry()";
-    }
+    if (context.countryLookedUp) context.countryLookedUp(value);
   } catch (...) {
     LOG_CURRENT_EXCEPTION_AS("GetCountry");
   }

@@ -1,8 +1,9 @@
 // The options document of the maker's update server, the country lookup and
 // the banner picture, asked for once per run after the package is written,
 // beside the user's work (online_services.h). Every failure ends in the
-// defaults: no status address (no ping), the country as it was, no banner
-// file. Nothing is shown to the user, no system dialog either.
+// defaults: no status address (no ping), the country as it was, no banner.
+// Nothing is shown to the user, no system dialog either, and nothing is
+// written on the machine: what the run keeps of them is handed on.
 #pragma once
 
 #include <functional>
@@ -14,11 +15,14 @@
 
 // What the steps below hand on: the signal that cancels their requests, and
 // where the texts are published as they are reached: once the options are
-// read, and once more, final, when the country is settled too (both may be
-// unset).
+// read, and once more, final, when the country is settled too; the country
+// the country service gave, and the banner's bytes once their digest is
+// checked (each may be unset).
 struct OnlineContext {
   const CancelSignal* cancel = nullptr;
   std::function<void(const RunTexts& texts, bool final)> publish;
+  std::function<void(const std::string& country)> countryLookedUp;
+  std::function<void(std::vector<char> picture)> bannerArrived;
 };
 
 // Fills the status address, banner base and country of `texts` and fetches
@@ -28,17 +32,6 @@ int GetOptionsFromXmlIfOnline(RunTexts& texts, std::string& offlineOptions,
 
 // The country from the policy value Country, else from the COUNTRY header of
 // the country service at `address` (which must be an allowed address, as
-// every redirect of it), kept in the policy value; 1 when `texts.country`
-// was set, else 0 and "YY".
+// every redirect of it), handed to `context.countryLookedUp`; 1 when
+// `texts.country` was set, else 0 and "YY".
 int GetCountry(const std::string& address, RunTexts& texts, const OnlineContext& context = {});
-
-// Where the banner picture of this build is kept:
-// <user data>\Mox\Quor\qpk<product version>\QuorBanner.jpg; empty without a
-// user data folder.
-std::string GetBannerPath();
-
-// The banner picture's bytes when the file at GetBannerPath() is this build's
-// picture of the user's language (its SHA-256 is the one the build carries):
-// read through one handle in held folders, never through a link. False,
-// with `bytes` untouched, for anything else.
-bool ReadBanner(std::vector<char>& bytes);

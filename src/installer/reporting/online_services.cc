@@ -16,6 +16,14 @@ OnlineServices::OnlineServices(const RunTexts& texts) : published_(std::make_sha
         published->texts = reached;
         if (final) SetEvent(published->final.get());
       };
+      context.countryLookedUp = [published](const std::string& country) {
+        ipc::Mutex::Lock lock(published->mutex);
+        published->country = country;
+      };
+      context.bannerArrived = [published](std::vector<char> picture) {
+        ipc::Mutex::Lock lock(published->mutex);
+        published->banner = std::move(picture);
+      };
       std::string offlineOptions;
       GetOptionsFromXmlIfOnline(found, offlineOptions, context);
       SetEvent(published->final.get());
@@ -25,21 +33,28 @@ OnlineServices::OnlineServices(const RunTexts& texts) : published_(std::make_sha
   }
 }
 
-OnlineServices::~OnlineServices() = default;
+OnlineServices::~OnlineServices() { end(); }
 
-RunTexts OnlineServices::textsWithin(DWORD ms, bool whole) {
-  const bool arrived =
-      !worker_ || (whole ? worker_->waitFor(ms)
-                         : WaitForSingleObject(published_->final.get(), ms) == WAIT_OBJECT_0);
-  if (!arrived) {
-    QLOG(Error) << "The online options had not all arrived after " << ms
-                << " ms; what had not is given up";
-    worker_->cancel();
-  }
+void OnlineServices::awaitPingTexts(DWORD ms) {
+  if (!worker_ || WaitForSingleObject(published_->final.get(), ms) == WAIT_OBJECT_0) return;
+  QLOG(Error) << "The online options had not all arrived after " << ms
+              << " ms; what had not is given up";
+  worker_->cancel();
+}
+
+RunTexts OnlineServices::texts() const {
   ipc::Mutex::Lock lock(published_->mutex);
   return published_->texts;
 }
 
-void OnlineServices::cancel() {
-  if (worker_) worker_->cancel();
+std::optional<std::string> OnlineServices::lookedUpCountry() const {
+  ipc::Mutex::Lock lock(published_->mutex);
+  return published_->country;
 }
+
+std::vector<char> OnlineServices::banner() const {
+  ipc::Mutex::Lock lock(published_->mutex);
+  return published_->banner;
+}
+
+void OnlineServices::end() { worker_.reset(); }

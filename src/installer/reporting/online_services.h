@@ -2,12 +2,16 @@
 // country lookup and the banner (GetOptionsFromXmlIfOnline) run on a worker
 // from the moment the package is written, while the welcome page is shown or
 // a silent run installs. A step that needs what they give waits only as long
-// as it may, and takes what has arrived.
+// as it may, and takes what has arrived. The worker writes nothing on the
+// machine: the run keeps what it hands on.
 #pragma once
 
 #include <windows.h>
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "installer/reporting/run_texts.h"
 #include "platform/background_task.h"
@@ -18,23 +22,31 @@ class OnlineServices {
   // Starts the worker on the run's texts as they are now; the texts stay
   // as they were when no worker can be started (logged).
   explicit OnlineServices(const RunTexts& texts);
-  // Cancels what is still under way.
+  // Ends the worker (end()).
   ~OnlineServices();
   OnlineServices(const OnlineServices&) = delete;
   OnlineServices& operator=(const OnlineServices&) = delete;
 
-  // The texts as far as the services have filled them, after waiting at
-  // most `ms` for the status address and the country (`whole`: for the
-  // banner too); what has not arrived by then is given up (logged, and its
-  // requests cancelled).
-  RunTexts textsWithin(DWORD ms, bool whole);
-  // Gives up whatever is still under way (the banner, after the ping).
-  void cancel();
+  // Waits at most `ms` for the status address and the country (never for
+  // the banner); when they have not arrived by then, what is still under
+  // way is given up (logged, and its requests cancelled).
+  void awaitPingTexts(DWORD ms);
+  // The texts as far as the services have filled them.
+  RunTexts texts() const;
+  // The country the country service gave, once it has.
+  std::optional<std::string> lookedUpCountry() const;
+  // The banner's bytes, their digest checked, once they have arrived.
+  std::vector<char> banner() const;
+  // Cancels what is still under way and joins the worker (bounded by
+  // BackgroundTask); what it found stays readable.
+  void end();
 
  private:
   struct Published {
     ipc::Mutex mutex;
     RunTexts texts;
+    std::optional<std::string> country;
+    std::vector<char> banner;
     AutoHandle final{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
   };
   std::shared_ptr<Published> published_;

@@ -1,7 +1,5 @@
 #include "installer/reporting/reporting_win.h"
 
-#include <algorithm>
-
 #include "core/base/log.h"
 #include "installer/reporting/install_metrics.h"
 #include "installer/reporting/online_options.h"
@@ -15,7 +13,7 @@ constexpr std::size_t kMaxRunText = 19;
 
 }  // namespace
 
-WindowsReporting::WindowsReporting() = default;
+WindowsReporting::WindowsReporting(roles::Clock& clock) : clock_(clock) {}
 
 WindowsReporting::~WindowsReporting() = default;
 
@@ -33,7 +31,6 @@ void WindowsReporting::overrideCountry(const std::string& country) {
 
 void WindowsReporting::beginOnlineOptions() {
   try {
-    onlineStart_ = GetTickCount();
     online_ = std::make_unique<OnlineServices>(texts_);
   } catch (...) {
     LOG_CURRENT_EXCEPTION_AS("GetOptionsFromXmlIfOnline");
@@ -51,41 +48,60 @@ void WindowsReporting::refreshOnlineStatusValues() {
 
 std::string WindowsReporting::readDeployStatus() { return ReadDeployStatus(); }
 
-void WindowsReporting::installationEnded() { installationEnd_ = GetTickCount(); }
-
-void WindowsReporting::sendHeadRequest(const PingArguments& arguments) {
+void WindowsReporting::awaitPingTexts(roles::Deadline deadline) {
+  if (!online_) return;
   try {
-    // What is left of `allowed` ms since `since`.
-    auto leftOf = [](DWORD since, DWORD allowed) {
-      const DWORD spent = GetTickCount() - since;
-      return spent < allowed ? allowed - spent : 0;
-    };
-    // A silent run's services, the ping too, end within the grace after its
-    // installation (or, without one, after now).
-    const bool budgeted = !arguments.interactive;
-    const DWORD budgetStart = installationEnd_.value_or(GetTickCount());
-    const DWORD grace = time_limits::waitMs(time_limits::servicesGrace());
-    DWORD pingTimeoutMs = time_limits::waitMs(time_limits::statusPing());
-    if (online_) {
-      // An interactive run waits as long as the options' and the country's
-      // requests may take, and has no use for the banner any more; the
-      // grace is for all of the services.
-      const DWORD waitMs =
-          budgeted ? leftOf(budgetStart, grace)
-                   : leftOf(onlineStart_, time_limits::waitMs(time_limits::optionsDocument() +
-                                                                       time_limits::countryLookup()));
-      texts_ = online_->textsWithin(waitMs, budgeted);
-      online_->cancel();
+    online_->awaitPingTexts(clock_.msUntil(deadline));
+    texts_ = online_->texts();
+  } catch (...) {
+    LOG_CURRENT_EXCEPTION_AS("WindowsReporting::awaitPingTexts");
+  }
+}
+
+void WindowsReporting::keepLookedUpCountry() {
+  try {
+    const std::optional<std::string> country = online_ ? online_->lookedUpCountry() : std::nullopt;
+    if (country && SetPolicyValue(&*country, "Country")) {
+      QLOG(Info) << "Save Country Code " << *country << " after GetCountry()";
     }
-    if (budgeted) pingTimeoutMs = std::min(pingTimeoutMs, leftOf(budgetStart, grace));
-    if (pingTimeoutMs == 0) {
-      QLOG(Error) << "No ping: the time of the run's services is over";
-      return;
-    }
-    SendHeadRequest(texts_, arguments, pingTimeoutMs);
+  } catch (...) {
+    LOG_CURRENT_EXCEPTION_AS("WindowsReporting::keepLookedUpCountry");
+  }
+}
+
+std::vector<char> WindowsReporting::arrivedBanner() {
+  return online_ ? online_->banner() : std::vector<char>();
+}
+
+void WindowsReporting::preparePing(const PingArguments& arguments) {
+  try {
+    ping_ = PrepareHeadRequest(texts_, arguments);
   } catch (...) {
     // Best effort: nothing of the ping may change how the run ends.
     LOG_CURRENT_EXCEPTION_AS("SendHeadRequest");
+  }
+}
+
+void WindowsReporting::sendStatusPing(roles::Deadline deadline) {
+  if (!ping_) return;
+  try {
+    const DWORD timeoutMs =
+        clock_.msUntil(deadline, time_limits::waitMs(time_limits::statusPing()));
+    if (timeoutMs == 0) {
+      QLOG(Error) << "No ping: the time of the run's services is over";
+      return;
+    }
+    SendHeadRequest(texts_.statusAddress, *ping_, timeoutMs);
+  } catch (...) {
+    LOG_CURRENT_EXCEPTION_AS("SendHeadRequest");
+  }
+}
+
+void WindowsReporting::endOnlineServices() {
+  try {
+    if (online_) online_->end();
+  } catch (...) {
+    LOG_CURRENT_EXCEPTION_AS("WindowsReporting::endOnlineServices");
   }
 }
 

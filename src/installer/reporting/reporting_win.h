@@ -11,7 +11,8 @@
 
 class WindowsReporting : public roles::Reporting {
  public:
-  WindowsReporting();
+  // Deadlines are moments on `clock`.
+  explicit WindowsReporting(roles::Clock& clock);
   ~WindowsReporting() override;
 
   void setCountry(const std::string& country) override;
@@ -20,14 +21,19 @@ class WindowsReporting : public roles::Reporting {
   void beginOnlineOptions() override;
   void refreshOnlineStatusValues() override;
   std::string readDeployStatus() override;
-  void installationEnded() override;
-  void sendHeadRequest(const PingArguments& arguments) override;
+  void awaitPingTexts(roles::Deadline deadline) override;
+  void keepLookedUpCountry() override;
+  std::vector<char> arrivedBanner() override;
+  void preparePing(const PingArguments& arguments) override;
+  void sendStatusPing(roles::Deadline deadline) override;
+  void endOnlineServices() override;
   void removeQpkMetrics() override;
   void removeRunPolicyValues() override;
 
  private:
+  roles::Clock& clock_;
   RunTexts texts_;
   std::unique_ptr<OnlineServices> online_;
-  DWORD onlineStart_ = 0;                 // the tick count when the services began
-  std::optional<DWORD> installationEnd_;  // and when the installation ended
+  // The document preparePing made, for texts_.statusAddress.
+  std::optional<std::string> ping_;
 };

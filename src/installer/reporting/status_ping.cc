@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "core/base/build_constants.h"
+#include "core/base/exit_codes.h"
 #include "core/base/log.h"
 #include "core/services/allowed_address.h"
 #include "core/services/ping_document.h"
@@ -133,16 +134,17 @@ int SendHeadRequest(const std::string& address, const std::string& document, DWO
   return result;
 }
 
-int SendHeadRequest(const RunTexts& texts, const PingArguments& arguments, DWORD timeoutMs) {
+std::optional<std::string> PrepareHeadRequest(const RunTexts& texts,
+                                              const PingArguments& arguments) {
   if (!arguments.pingsEnabled) {
     logit("Pings disabled.");
-    return 1;
+    return std::nullopt;
   }
   logit("Pings enabled");
   if (texts.statusAddress.empty() ||
       !services::isAllowedUrl(texts.statusAddress, service_addresses::allowedHosts())) {
     QLOG(Error) << "No pings: unallowed url: " << texts.statusAddress;
-    return 1;
+    return std::nullopt;
   }
   const ProcessValues& process = processValues();
   const bool process64 = SysInfo::is64bitOS() && !SysInfo::isWow64();
@@ -168,11 +170,11 @@ int SendHeadRequest(const RunTexts& texts, const PingArguments& arguments, DWORD
   const std::string& status = arguments.installStatus;
   if (status == "reinstall") {
     QLOG(Info) << "No pings: reinstall";
-    return 1;
+    return std::nullopt;
   }
   fields.installStatus = status;
   fields.adjustedResult = ping::adjustResult(arguments.result, status);
-  if (fields.adjustedResult != 0 || status == "decline") {
+  if (!exit_code::isSuccess(fields.adjustedResult) || status == "decline") {
     SetPolicyValue(nullptr, "VisitorId");
     SetPolicyValue(nullptr, "Method");
   }
@@ -185,11 +187,16 @@ int SendHeadRequest(const RunTexts& texts, const PingArguments& arguments, DWORD
   fields.processPreviousVersion = process.previousVersion;
   if (status == "decline") {
     QLOG(Info) << "No pings: decline";
-    return 1;
+    return std::nullopt;
   }
   if (arguments.removalReport != nullptr) {
     QLOG(Info) << "Quor Removal Tool ping: " << arguments.removalReport->text;
     fields.removalReport = arguments.removalReport->text;
   }
-  return SendHeadRequest(texts.statusAddress, ping::composeDocument(fields), timeoutMs);
+  return ping::composeDocument(fields);
+}
+
+int SendHeadRequest(const RunTexts& texts, const PingArguments& arguments, DWORD timeoutMs) {
+  const std::optional<std::string> document = PrepareHeadRequest(texts, arguments);
+  return document ? SendHeadRequest(texts.statusAddress, *document, timeoutMs) : 1;
 }

@@ -5,14 +5,21 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 #include "core/report/ping_arguments.h"
 #include "installer/reporting/run_texts.h"
 
-// Builds and posts the ping of a run within `timeoutMs`: 1 when no ping was
-// due (disabled, no allowed status address, a reinstall still to come, a
-// declined install) or it was sent; 0 when sending failed.
+// The ping's document of a run, with what the run keeps for it written: the
+// install counters, the policy values a failed or declined run deletes, the
+// offered sponsors' count taken. None when no ping is due (disabled, no
+// allowed status address, a reinstall still to come, a declined install).
+std::optional<std::string> PrepareHeadRequest(const RunTexts& texts,
+                                              const PingArguments& arguments);
+
+// PrepareHeadRequest, then the document posted within `timeoutMs`: 1 when no
+// ping was due or it was sent; 0 when sending failed.
 int SendHeadRequest(const RunTexts& texts, const PingArguments& arguments, DWORD timeoutMs);
 
 // Posts `document` to `address` within `timeoutMs`, following only

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "installer/packages/banner_file.h"
 #include "installer/reporting/online_options.h"
 #include "installer/shared/policy_key.h"
 #include "installer/shared/services_key.h"

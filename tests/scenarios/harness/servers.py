@@ -27,18 +27,21 @@ TRICKLE_PAUSE = 1.0
 class Answer:
     """What the scripted server answers on one path. LENGTH False sends the
     body without Content-Length and closes the connection after it; HANG
-    accepts the request and never answers; GROW sends that many bytes
-    without announcing them. TRICKLE ("status", "headers" or "body") sends
+    accepts the request and never answers; DELAY answers after that many
+    seconds, UNTIL (a threading.Event) once the test sets it; GROW sends that
+    many bytes without announcing them. TRICKLE ("status", "headers" or "body") sends
     that part of the answer one byte per TRICKLE_PAUSE, the rest at once;
     ENDLESS_HEADERS sends the status line and then headers without end."""
 
     def __init__(self, status=200, body=b"", reason=None, headers=None, length=True,
-                 hang=False, grow=0, trickle=None, endless_headers=False):
+                 hang=False, grow=0, trickle=None, endless_headers=False, delay=0,
+                 until=None):
         assert trickle in (None, "status", "headers", "body"), trickle
         self.status, self.body, self.reason = status, body, reason
         self.headers = dict(headers or {})
         self.length, self.hang, self.grow = length, hang, grow
         self.trickle, self.endless_headers = trickle, endless_headers
+        self.delay, self.until = delay, until
 
 
 def redirect(location, status=302):
@@ -69,7 +72,7 @@ class ScriptedServer:
                 path = self.path.split("?")[0]
                 server.requests.append(Request(self.command, self.path, dict(self.headers), body))
                 answer = server.answers.get(path) or server.answers.get(self.path) or Answer(404)
-                if answer.hang:
+                if answer.hang or not self._held(answer):
                     server.stopping.wait(300)
                     self.close_connection = True
                     return
@@ -96,6 +99,19 @@ class ScriptedServer:
                 self.end_headers()
                 if with_body:
                     self.wfile.write(answer.body)
+
+            def _held(self, answer):
+                """Waits out the answer's DELAY and UNTIL; False when the
+                server stops first (or after 300 s)."""
+                if answer.delay and server.stopping.wait(answer.delay):
+                    return False
+                if answer.until is None:
+                    return True
+                deadline = time.monotonic() + 300
+                while not answer.until.wait(0.05):
+                    if server.stopping.is_set() or time.monotonic() > deadline:
+                        return False
+                return True
 
             def _slowly(self, data):
                 for i in range(len(data)):
