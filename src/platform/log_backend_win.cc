@@ -49,56 +49,106 @@ std::wstring finalPath(HANDLE handle) {
   return std::wstring();
 }
 
+// The path without the "\\?\" the system puts before the names it gives.
+std::wstring withoutPrefix(const std::wstring& path) {
+  if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0) return L"\\" + path.substr(7);
+  if (path.compare(0, 4, L"\\\\?\\") == 0) return path.substr(4);
+  return path;
+}
+
+bool samePath(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// `folder` with its short names made long, as the system names it; itself
+// when that cannot be had.
+std::wstring longPath(const std::wstring& folder) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const DWORD length =
+        GetLongPathNameW(folder.c_str(), &path[0], static_cast<DWORD>(path.size()));
+    if (length == 0) return folder;
+    if (length < path.size()) {
+      path.resize(length);
+      while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+      return path;
+    }
+    path.resize(length + 1);
+  }
+  return folder;
+}
+
+// The log's folder, held while a record is written: opened (through what it
+// may be) without delete sharing, so that it cannot be renamed or replaced
+// while held, and refused when the name the system gives the opened folder
+// is not the folder's own: a folder of the path, the log's or one above it,
+// is then a link (a folder of the user's temporary folder, which the user
+// may make a link or name anywhere). `name` is the system's name of the
+// folder, empty when the system cannot name open folders (the handle's
+// word is left). Nothing here logs.
+class HeldLogFolder {
+ public:
+  explicit HeldLogFolder(const std::wstring& folder) {
+    handle_ = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle_ == INVALID_HANDLE_VALUE) return;
+    name_ = finalPath(handle_);
+    trusted_ = name_.empty() || samePath(withoutPrefix(name_), longPath(folder));
+  }
+  ~HeldLogFolder() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  HeldLogFolder(const HeldLogFolder&) = delete;
+  HeldLogFolder& operator=(const HeldLogFolder&) = delete;
+
+  bool opened() const { return handle_ != INVALID_HANDLE_VALUE; }
+  bool trusted() const { return trusted_; }
+  HANDLE handle() const { return handle_; }
+  const std::wstring& name() const { return name_; }
+
+ private:
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  std::wstring name_;
+  bool trusted_ = false;
+};
+
 // True when the open file is the log's own: an ordinary file with one name
-// that is the log's name. A link opened as itself shows as a reparse point;
-// where the system follows a link to a file even so, the file it opened has
-// the name of the link's target, not the log's.
-bool isOwnFile(HANDLE file, const std::wstring& path) {
+// that is the log's name in the held folder. A link opened as itself shows
+// as a reparse point; where the system follows a link to a file even so, the
+// file it opened has the name of the link's target, not the log's.
+bool isOwnFile(HANDLE file, const std::wstring& path, const HeldLogFolder& folder) {
   BY_HANDLE_FILE_INFORMATION information{};
   if (!GetFileInformationByHandle(file, &information)) return false;
   const DWORD other = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY;
   if ((information.dwFileAttributes & other) || information.nNumberOfLinks != 1) return false;
   const std::size_t separator = path.find_last_of(L"\\/");
   if (separator == std::wstring::npos) return false;
-  HANDLE folder = CreateFileW(path.substr(0, separator).c_str(), FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (folder == INVALID_HANDLE_VALUE) return false;
-  const std::wstring folderPath = finalPath(folder);
-  CloseHandle(folder);
   const std::wstring filePath = finalPath(file);
   // A system that cannot name open files leaves the handle's word.
-  if (folderPath.empty() || filePath.empty()) return true;
-  const std::wstring expected = folderPath + L"\\" + path.substr(separator + 1);
-  return CompareStringOrdinal(filePath.c_str(), static_cast<int>(filePath.size()), expected.c_str(),
-                              static_cast<int>(expected.size()), TRUE) == CSTR_EQUAL;
+  if (folder.name().empty() || filePath.empty()) return true;
+  return samePath(filePath, folder.name() + L"\\" + path.substr(separator + 1));
 }
 
-// Gives the log's name to a new empty file, by the file's handle: what had
-// the name (a link, or a file with another name) loses it as a name and is
-// neither followed nor changed. The temporary folder itself is the user's
-// and trusted as such.
-void replaceWithNewFile(const std::wstring& path) {
+// Gives the log's name to a new empty file, by the file's handle, in the
+// held folder: what had the name (a link, or a file with another name)
+// loses it as a name and is neither followed nor changed.
+void replaceWithNewFile(const std::wstring& path, const HeldLogFolder& folder) {
   const std::size_t separator = path.find_last_of(L"\\/");
   if (separator == std::wstring::npos) return;
-  HANDLE folder = CreateFileW(path.substr(0, separator).c_str(), FILE_LIST_DIRECTORY,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (folder == INVALID_HANDLE_VALUE) return;
   const std::wstring fresh =
       path + tstrings::toUtf16(tstrings::format(
                  ".%08lx.new", static_cast<unsigned long>(GetCurrentProcessId() ^ GetTickCount())));
   HANDLE file = CreateFileW(fresh.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file != INVALID_HANDLE_VALUE) {
-    if (RenameInFolder(file, folder, path.substr(separator + 1)) != ERROR_SUCCESS) {
-      FILE_DISPOSITION_INFO disposition{};
-      disposition.DeleteFile = TRUE;
-      SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
-    }
-    CloseHandle(file);
+  if (file == INVALID_HANDLE_VALUE) return;
+  if (RenameInFolder(file, folder.handle(), path.substr(separator + 1)) != ERROR_SUCCESS) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
   }
-  CloseHandle(folder);
+  CloseHandle(file);
 }
 
 LogBackend::AppendResult WindowsLogBackend::appendRecord(const std::string& path,
@@ -109,6 +159,12 @@ LogBackend::AppendResult WindowsLogBackend::appendRecord(const std::string& path
   } catch (...) {
     return AppendResult::NotOpened;
   }
+  const std::size_t separator = widePath.find_last_of(L"\\/");
+  if (separator == std::wstring::npos || separator == 0) return AppendResult::Refused;
+  // No log at all where the folder is not what its path says.
+  const HeldLogFolder folder(widePath.substr(0, separator));
+  if (!folder.opened()) return AppendResult::NotOpened;
+  if (!folder.trusted()) return AppendResult::Refused;
   // Share read only: a second writer (of this or another process) fails to
   // open and retries, so records never interleave. A link at the path is
   // opened as itself (where the system can) and never written through.
@@ -118,10 +174,10 @@ LogBackend::AppendResult WindowsLogBackend::appendRecord(const std::string& path
                             FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return AppendResult::NotOpened;
-  if (!isOwnFile(file, widePath)) {
+  if (!isOwnFile(file, widePath, folder)) {
     CloseHandle(file);
     // The caller retries: the next attempt opens the new file.
-    replaceWithNewFile(widePath);
+    replaceWithNewFile(widePath, folder);
     return AppendResult::NotOpened;
   }
   std::string text;

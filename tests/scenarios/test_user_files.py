@@ -7,10 +7,11 @@ without the link. Text from a service can never pass for a record of the
 log."""
 
 import os
+import shutil
 import unittest
 
-from harness import (PACKAGES, PRODUCT_PACKAGE_ID, WORKING_FOLDER, Answer, MakerServices, Prefix,
-                     ScenarioTest, banner_picture)
+from harness import (PACKAGES, PRODUCT_PACKAGE_ID, PRODUCT_RECORD_KEY, WORKING_FOLDER, Answer,
+                     MakerServices, Prefix, ScenarioTest, banner_picture)
 
 PRECIOUS = b"precious: not the launcher's"
 
@@ -118,6 +119,42 @@ class UserFilesTest(ScenarioTest):
                 if os.path.isdir(self.banner_folder(prefix)):
                     self.assertEqual([], [f for f in os.listdir(self.banner_folder(prefix))
                                           if f.startswith("~")])
+
+    def test_a_temporary_folder_that_is_a_link_gets_no_log(self):
+        """The user can make the temporary folder, or a folder above it, a
+        link (or name another folder in HKCU\\Environment): the elevated run
+        then writes no log, neither a new file nor into one the link's target
+        has, and installs as it would with a log."""
+        # (the folder made a link: the temporary folder or the one above it,
+        # a log in the target already)
+        cases = [("temporary folder", True), ("temporary folder", False), ("above it", False)]
+        for number, (linked, existing) in enumerate(cases):
+            with self.subTest(linked=linked, existing_log=existing):
+                prefix = self.fresh_prefix(str(number))
+                temp = prefix.temp_dir()
+                link = temp if linked == "temporary folder" else os.path.dirname(temp)
+                target = os.path.join(prefix.drive_c, "elsewhere", os.path.basename(link))
+                os.makedirs(os.path.dirname(target), exist_ok=True)
+                if os.path.isdir(link):
+                    shutil.move(link, target)
+                else:
+                    os.makedirs(target)
+                os.symlink(target, link)
+                os.makedirs(temp, exist_ok=True)
+                log = os.path.join(temp, "qusched.log")
+                if existing:
+                    with open(log, "wb") as f:
+                        f.write(PRECIOUS)
+
+                result = prefix.run(prefix.copy_launcher(), ["/s"], timeout=240)
+                self.assertEqual(0, result.exit_code, result)
+                self.assertTrue(os.path.islink(link))
+                if existing:
+                    self.assertUntouched(log)
+                else:
+                    self.assertFalse(os.path.lexists(log), os.listdir(temp))
+                self.assertEqual([], [f for f in os.listdir(temp) if f.startswith("qusched.log.")])
+                self.assertTrue(prefix.reg_query(PRODUCT_RECORD_KEY, "Installed"))
 
     def test_a_service_value_with_line_breaks_cannot_forge_a_record(self):
         server = self.serve()

@@ -103,7 +103,8 @@ void writeLogRecord(const LogSink& sink, const std::string& message, int level,
   stamp.module = logModuleName();
   const std::string record = formatLogRecord(stamp, message, level, file, line, function);
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-    if (backend->appendRecord(sink.path, record) == LogBackend::AppendResult::Written) return;
+    const LogBackend::AppendResult result = backend->appendRecord(sink.path, record);
+    if (result != LogBackend::AppendResult::NotOpened) return;
     backend->sleepMilliseconds(1);
   }
   // Another writer held the file for the whole retry time: the record is lost.

@@ -8,7 +8,9 @@
 
 class LogBackend {
  public:
-  enum class AppendResult { Written, NotOpened };
+  // NotOpened: another writer holds the file (the caller retries);
+  // Refused: the file may not be written there at all (no retry).
+  enum class AppendResult { Written, NotOpened, Refused };
 
   virtual ~LogBackend() = default;
 

@@ -58,11 +58,13 @@ class RecordingBackend : public LogBackend {
   }
   AppendResult appendRecord(const std::string& path, const std::string& record) override {
     appended.push_back(path + "|" + record);
-    return AppendResult::Written;
+    return answer;
   }
-  void sleepMilliseconds(unsigned) override {}
+  void sleepMilliseconds(unsigned) override { ++sleeps; }
 
   int stamps = 0;
+  int sleeps = 0;
+  AppendResult answer = AppendResult::Written;
   std::vector<std::string> appended;
 };
 
@@ -87,6 +89,24 @@ TEST(LogSinkTest, EmptyPathWritesNothing) {
   writeLogRecord(sink, "kept", 1, __FILE__, __LINE__, "f");
   ASSERT_EQ(1u, backend.appended.size());
   EXPECT_EQ(0u, backend.appended[0].find("log.txt|[")) << backend.appended[0];
+}
+
+TEST(LogSinkTest, AHeldFileIsTriedAgainARefusedOneNot) {
+  RecordingBackend backend;
+  ScopedBackend scoped(&backend);
+  LogSink sink;
+  sink.path = "log.txt";
+  backend.answer = LogBackend::AppendResult::NotOpened;
+  writeLogRecord(sink, "held", 1, __FILE__, __LINE__, "f");
+  EXPECT_EQ(10u, backend.appended.size());
+  EXPECT_EQ(10, backend.sleeps);
+
+  backend.appended.clear();
+  backend.sleeps = 0;
+  backend.answer = LogBackend::AppendResult::Refused;
+  writeLogRecord(sink, "refused", 1, __FILE__, __LINE__, "f");
+  EXPECT_EQ(1u, backend.appended.size());
+  EXPECT_EQ(0, backend.sleeps);
 }
 
 TEST(LogSinkTest, WithoutBackendNothingIsWritten) {
