@@ -31,8 +31,8 @@ std::string limited(const std::string& text, std::size_t maxLength) {
 struct Outcome {
   enum Kind {
     GoOn,
-    // Nothing more is written: the early exits, the user's cancels and the
-    // failures once the package is written.
+    // Without the final clean-up and the closing record: the early exits,
+    // the user's cancels and the failures once the package is written.
     EndWithoutRecord,
     // The closing record, without the final clean-up (a step threw).
     EndWithRecord,
