@@ -23,10 +23,11 @@ struct SystemFacts {
   // WOW64: always false for the shipped 32-bit launcher.
   bool runningAs64Bit = false;
   int osLevel = 6;  // 0 to 6; below 2 is older than Windows Vista
-  // What the run gives its services once its own work is done.
-  roles::Clock::duration servicesGrace = std::chrono::seconds(5);
-  // The removal's latest-version document, from its request.
-  roles::Clock::duration latestVersionLimit = std::chrono::seconds(30);
+  // What the run gives its services once its own work is done, and the
+  // time of the removal's latest-version document from its request (the
+  // administrator's or the built-in limits, time_limits.h).
+  roles::Clock::duration servicesGrace{};
+  roles::Clock::duration latestVersionLimit{};
 };
 
 // The modules the run works through.

@@ -231,11 +231,6 @@ void CSetupProgressDialog::awaitFullSeen() {
   }
 }
 
-void CSetupProgressDialog::showFull() {
-  fill();
-  awaitFullSeen();
-}
-
 void CSetupProgressDialog::stopWorker() {
   if (worker_ == ipc::Thread::kNone) return;
   requestStop();

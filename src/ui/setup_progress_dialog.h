@@ -53,8 +53,6 @@ class CSetupProgressDialog : public ui::NativeDialog,
   // Returns once a filled bar has been seen for a moment, the dialog's
   // messages taken meanwhile.
   void awaitFullSeen();
-  // Both.
-  void showFull();
 
   // The worker has been started and has not been joined.
   bool hasWorker() const { return worker_ != ipc::Thread::kNone; }
@@ -77,7 +75,7 @@ class CSetupProgressDialog : public ui::NativeDialog,
   progress::OperationMailbox mailbox_;
   ipc::Thread::Id worker_ = ipc::Thread::kNone;
   std::atomic<std::uint32_t> position_{0};
-  // Set by showFull: the bar stays at its end.
+  // Set by fill: the bar stays at its end.
   std::atomic<bool> full_{false};
   ULONGLONG filledAt_ = 0;  // the tick count fill() was called at
   std::vector<char> banner_;

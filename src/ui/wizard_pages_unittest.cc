@@ -297,7 +297,8 @@ TEST_F(PagesTest, ProgressDialogShowsItselfFromItsWorkerAndStopsPromptly) {
   dialog.setValue(400);
   ASSERT_TRUE(pumpUntil([&] { return SendMessageW(bar, PBM_GETPOS, 0, 0) == 400; }));
   dialog.setValue(600);
-  dialog.showFull();
+  dialog.fill();
+  dialog.awaitFullSeen();
   EXPECT_EQ(1000, SendMessageW(bar, PBM_GETPOS, 0, 0));
   dialog.setValue(700);
   EXPECT_EQ(1000u, dialog.value());
