@@ -19,6 +19,8 @@ bool logHas(const test_support::ScopedLogCapture& log, const std::string& text) 
 
 using install_counters::Counters;
 
+// The version the counters are updated for: data of the function, not the
+// build's (the cases' other versions are set around it).
 const char kThisBuild[] = "9.3.0_17-b21";
 
 // The counters key as a map of values; a value can be made to fail.
