@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "core/base/log.h"
-#include "core/config/file_trust.h"
 #include "platform/security.h"
 #include "platform/sys_error.h"
 #include "platform/tstrings_win.h"
@@ -15,26 +14,21 @@ namespace {
 constexpr DWORD kSearchLoadDirAndSystem32 = 0x00000100 | 0x00000800;
 constexpr unsigned kDecisionDays = 30;
 
-// Why the file or folder at `path` may have been written by someone the
-// launcher does not trust; empty when it is trusted. What was checked is
-// then held in `held` until the library is loaded: the folder cannot be
-// renamed or replaced, the file not written, replaced or removed (the
+// Why the library at `path` may have been written by someone the launcher
+// does not trust, after its path; empty when it is trusted. The file is then held in `held`
+// until it is loaded: it cannot be written, replaced or removed (the
 // loader's own read still opens it).
-std::string untrustedReason(const std::string& path, bool folder, AutoHandle& held) {
-  AutoHandle handle(
-      CreateFileW(tstrings::toUtf16(path).c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
-                  folder ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ, nullptr,
-                  OPEN_EXISTING, folder ? FILE_FLAG_BACKUP_SEMANTICS : 0, nullptr));
-  if (!isValidHandle(handle.get())) return "it cannot be opened: " + sysErrorText(GetLastError());
-  std::string reason;
-  try {
-    reason =
-        install_config::untrustedFileReason(fileSecurityFacts(handle.get()), processUserSidText());
-  } catch (const std::exception& e) {
-    reason = e.what();
+std::string untrustedLibraryReason(const std::string& path, AutoHandle& held) {
+  AutoHandle handle(CreateFileW(tstrings::toUtf16(path).c_str(),
+                                READ_CONTROL | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!isValidHandle(handle.get())) {
+    return path + ": it cannot be opened: " + sysErrorText(GetLastError());
   }
-  if (reason.empty()) held = std::move(handle);
-  return reason;
+  const std::string reason = untrustedReason(handle.get(), path, file_trust::Role::kFile);
+  if (!reason.empty()) return path + ": " + reason;
+  held = std::move(handle);
+  return std::string();
 }
 
 HMODULE loadFromItsFolder(const std::string& path) {
@@ -59,27 +53,27 @@ DeployLibLoader::DeployLibLoader(const std::string& home) {
   // the runtime library is optional, but one that is there is loaded (and
   // the deploy library would load it from there) only when trusted; when
   // it is not, neither is the deploy library.
-  AutoHandle heldFolder, heldRuntime, heldDeploy;
-  std::string failedPath = folder;
-  std::string reason = untrustedReason(folder, true, heldFolder);
+  // The folder and those above it are held too: none can be replaced.
+  HeldFolders heldFolders;
+  AutoHandle heldRuntime, heldDeploy;
+  std::string reason =
+      untrustedFoldersReason(folder, file_trust::Role::kLibraryFolder, heldFolders);
   const bool hasRuntime =
       GetFileAttributesW(tstrings::toUtf16(runtimePath).c_str()) != INVALID_FILE_ATTRIBUTES;
   if (reason.empty() && hasRuntime) {
-    failedPath = runtimePath;
-    reason = untrustedReason(runtimePath, false, heldRuntime);
+    reason = untrustedLibraryReason(runtimePath, heldRuntime);
   }
   if (reason.empty()) {
-    failedPath = deployPath;
-    reason = untrustedReason(deployPath, false, heldDeploy);
+    reason = untrustedLibraryReason(deployPath, heldDeploy);
   }
   if (reason.empty()) {
     if (hasRuntime) runtime_ = loadFromItsFolder(runtimePath);  // optional, as before
     deploy_ = loadFromItsFolder(deployPath);
-    if (deploy_ == nullptr) reason = sysErrorText(GetLastError());
+    if (deploy_ == nullptr) reason = deployPath + ": " + sysErrorText(GetLastError());
   }
   if (deploy_ == nullptr) {
     QLOG_AS(Error, "DeployLibLoader::DeployLibLoader") << "Failed to load Deploy library";
-    QLOG_AS(Error, "DeployLibLoader::DeployLibLoader") << failedPath << ": " << reason;
+    QLOG_AS(Error, "DeployLibLoader::DeployLibLoader") << reason;
     if (runtime_ != nullptr) FreeLibrary(runtime_);
     throw DeployLibLoaderError("Failed to load Deploy library");
   }

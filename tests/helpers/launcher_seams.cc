@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/base/log.h"
+#include "platform/security.h"
 #include "platform/sys_info.h"
 #include "platform/tstrings_win.h"
 #include "ui/wizard_dialogs.h"
@@ -48,5 +49,21 @@ struct PickedFolder {
 };
 
 const PickedFolder pickedFolder;
+
+// QUOR_WINE_OWNERS=1: files have the owners Windows would give them, where
+// Wine names one account for all (ScopedWineOwners): what the launcher, the
+// installers and the prefix's own Unix user made belongs to the
+// Administrators group, a file of another Unix user to the running
+// account, as one the user's unelevated session wrote.
+struct WineOwners {
+  WineOwners() {
+    wchar_t value[8];
+    const DWORD length = GetEnvironmentVariableW(L"QUOR_WINE_OWNERS", value, 8);
+    if (length != 1 || value[0] != L'1') return;
+    new ScopedWineOwners();
+  }
+};
+
+const WineOwners wineOwners;
 
 }  // namespace

@@ -98,7 +98,10 @@ class ReleaseTest(unittest.TestCase):
         prefix = Prefix("release")
         try:
             launcher = prefix.copy_launcher(source=os.path.join(build, "quor-setup.exe"))
-            result = prefix.run(launcher, ["/s", "AUTO_UPDATE=Disable"])
+            # A release build has no seams: elevated under Wine it would trust
+            # no file of the machine (Wine names the running account as every
+            # file's owner), so it runs as a standard user's double-click.
+            result = prefix.run(launcher, ["/s", "AUTO_UPDATE=Disable"], standard_user=True)
             self.assertEqual(0, result.exit_code, prefix.log_text()[-3000:])
             # What the given package installs, not the product stand-in.
             self.assertTrue(os.path.exists(prefix.host_path(

@@ -114,14 +114,18 @@ class CompletionTest(BrowserScenario):
 
     def test_deploy_library_others_can_write_is_not_loaded(self):
         # The product goes to C:\Custom, whose "bin" the test prepares: a
-        # library there that may be anyone's is not loaded (the launcher runs
-        # elevated), nor is the deploy library beside it. The runtime library
-        # is the planted stand-in, which marks each load.
+        # library there that may be anyone's, or the running account's, is
+        # not loaded (the launcher runs elevated), nor is the deploy library
+        # beside it. The runtime library is the planted stand-in, which marks
+        # each load.
         bin_folder = os.path.join(self.prefix.drive_c, "Custom", "bin")
         runtime = os.path.join(bin_folder, "msvcr100.dll")
 
         def writable_folder():
             os.chmod(bin_folder, 0o777)
+
+        def folder_of_the_running_account():
+            os.chown(bin_folder, self.prefix.OTHER_UNIX_USER, self.prefix.OTHER_UNIX_USER)
 
         def runtime_of(mode, owner=None):
             def arrange():
@@ -133,7 +137,9 @@ class CompletionTest(BrowserScenario):
 
         cases = [
             ("folder everyone may write", writable_folder, False),
-            ("runtime library of another owner", runtime_of(0o644, owner=4242), False),
+            ("folder of the running account", folder_of_the_running_account, False),
+            ("runtime library of the running account",
+             runtime_of(0o644, owner=self.prefix.OTHER_UNIX_USER), False),
             ("runtime library everyone may write", runtime_of(0o666), False),
             ("trusted runtime library", runtime_of(0o644), True),
         ]

@@ -1,15 +1,18 @@
-"""Configuration of the real launcher: its three sources, the errors an
+"""Configuration of the launcher: its three sources, the errors an
 administrator can make and their messages, the installer command line that
-comes of it, and the runtime configuration file.
+comes of it, and the runtime configuration file, whose owner and rights it
+sees as Windows gives them (the scripted launcher, QUOR_WINE_OWNERS) except
+where a test says otherwise.
 
 The installer run itself is not what these tests look at: they check the log
 up to "MSI command line: ..." and the -80 exits of configuration errors.
 """
 
 import os
+import shutil
 import unittest
 
-from harness import BUILD_DIR, PRODUCT_RECORD_KEY, ScenarioTest, as_logged, table_text
+from harness import BUILD_DIR, LAUNCHER, PRODUCT_RECORD_KEY, ScenarioTest, as_logged, table_text
 
 EXIT_CONFIG_ERROR = -80
 RUNTIME = "C:\\ProgramData\\Varkol\\Quor\\quor.settings.cfg"
@@ -39,9 +42,12 @@ class ConfigurationTest(ScenarioTest):
     def run_launcher(self, *arguments):
         """Runs the launcher; returns its exit code and the messages of this run."""
         result = self.prefix.run(self.launcher, list(arguments))
+        return result.exit_code, self.messages_of_the_last_run()
+
+    def messages_of_the_last_run(self):
         records = self.prefix.log_records()
         starts = [i for i, r in enumerate(records) if r.message == "Wrapper begin..."]
-        return result.exit_code, [r.message for r in records[starts[-1]:]]
+        return [r.message for r in records[starts[-1]:]]
 
     def msi_command_line(self, messages):
         lines = [m for m in messages if m.startswith("MSI command line: ")]
@@ -152,22 +158,81 @@ class ConfigurationTest(ScenarioTest):
     # --- the runtime configuration file's owner and rights --------------------
 
     def test_runtime_file_others_may_write_is_refused(self):
+        # What the user's own session can write steers no elevated run:
+        # neither where the product goes nor how the updater is installed.
         refused = as_logged("Unable to install Quor\n\nCannot read configuration file %s due to "
                             "invalid permissions.\nCheck that you have sufficient permissions to "
                             "read this file." % RUNTIME)
-        for mode, uid, reason in ((0o666, None, "S-1-1-0 may write it (0x001301FF)"),
-                                  (0o644, 4242, "its owner S-1-5-7 is not trusted")):
-            self.prefix.write_runtime_config("INSTALLDIR=C:\\Elsewhere\nAUTO_UPDATE=Enable\n", mode, uid)
-            code, messages = self.run_launcher("/s")
-            self.assertConfigError(code, messages, refused)
-            self.assertIn("The runtime configuration file %s is not read: %s" % (RUNTIME, reason), messages)
-            self.assertIn("Runtime configuration file import failed with 305", messages)
+        runtime = self.prefix.runtime_config_path()
+        quor, varkol = os.path.dirname(runtime), os.path.dirname(os.path.dirname(runtime))
+        account, other = self.prefix.RUNNING_ACCOUNT, self.prefix.OTHER_UNIX_USER
+        cases = [
+            ("the file everyone may write", lambda: os.chmod(runtime, 0o666),
+             "S-1-1-0 may write it (0x001301FF)"),
+            ("the file of the running account", lambda: os.chown(runtime, other, other),
+             "its owner %s is not trusted" % account),
+            ("its folder of the running account", lambda: os.chown(quor, other, other),
+             "C:\\ProgramData\\Varkol\\Quor: its owner %s is not trusted" % account),
+            ("a folder above everyone may change", lambda: os.chmod(varkol, 0o777),
+             "C:\\ProgramData\\Varkol: S-1-1-0 may write it (0x001301FF)"),
+        ]
+        for name, arrange, reason in cases:
+            with self.subTest(name):
+                shutil.rmtree(varkol, ignore_errors=True)
+                self.prefix.write_runtime_config(
+                    "INSTALLDIR=C:\\UserWritable\\Quor\\\nAUTO_UPDATE=Disable\nWEB_ANALYTICS=Disable\n")
+                arrange()
+                code, messages = self.run_launcher("/s")
+                self.assertConfigError(code, messages, refused)
+                self.assertIn("The runtime configuration file %s is not read: %s" % (RUNTIME, reason),
+                              messages)
+                self.assertIn("Runtime configuration file import failed with 305", messages)
+                self.assertFalse(os.path.exists(self.prefix.host_path("C:\\UserWritable")))
+                self.assertIsNone(self.prefix.reg_query(PRODUCT_RECORD_KEY, "Installed"))
 
     def test_runtime_file_of_the_administrators_is_read(self):
         self.prefix.write_runtime_config("INSTALLDIR=C:\\From Runtime\nAUTO_UPDATE=Enable\n")
         code, messages = self.run_launcher("/s")
         self.assertNotEqual(EXIT_CONFIG_ERROR, code)
         self.assertIn('INSTALLDIR="C:\\From Runtime"', self.msi_command_line(messages))
+
+    def test_the_launchers_own_runtime_file_steers_the_next_run(self):
+        code, messages = self.run_launcher("/s", "WEB_ANALYTICS=Disable")
+        self.assertEqual(0, code, "\n".join(messages))
+        self.assertEqual("WEB_ANALYTICS=Disable\n", self.prefix.read_runtime_config())
+        code, messages = self.run_launcher("/s")
+        self.assertEqual(0, code, "\n".join(messages))
+        self.assertNotIn("Runtime configuration file import failed with 305", messages)
+        self.assertIn("Pings disabled.", messages)
+
+    def test_with_wines_own_owners_only_a_standard_users_run_trusts_the_file(self):
+        # The launcher as shipped, no seam: Wine names the running account as
+        # the owner of every file the prefix's Unix user made. An elevated
+        # run trusts that account no more than any other; a run with the
+        # user's own limited token may, as it cannot raise itself above it.
+        launcher = self.prefix.copy_launcher("quor-setup-shipped.exe", source=LAUNCHER)
+        self.prefix.write_runtime_config("AUTO_UPDATE=Disable\n")
+        arguments = ["/s", "TEST_CONFIG_FILE_ERRORS=0"]  # ends once the configuration is loaded
+        for standard_user, code, reason in (
+                (False, EXIT_CONFIG_ERROR, "its owner %s is not trusted" % self.prefix.RUNNING_ACCOUNT),
+                (True, 0, None)):
+            with self.subTest(standard_user=standard_user):
+                result = self.prefix.run(launcher, arguments, standard_user=standard_user)
+                messages = self.messages_of_the_last_run()
+                self.assertEqual(code, result.exit_code, "\n".join(messages))
+                if reason:
+                    self.assertIn("The runtime configuration file %s is not read: %s" % (RUNTIME, reason),
+                                  messages)
+                else:
+                    self.assertIn("TEST_CONFIG_FILE_ERRORS enabled.", messages)
+                    working = [m for m in messages if m.startswith("|------!!!!Working config!!!!")]
+                    self.assertIn("AUTO_UPDATE = Disable", working[-1])
+        # Another Unix user's file (Wine: Anonymous Logon) steers neither.
+        other = self.prefix.OTHER_UNIX_USER
+        os.chown(self.prefix.runtime_config_path(), other, other)
+        self.prefix.run(launcher, arguments, standard_user=True)
+        self.assertIn("The runtime configuration file %s is not read: its owner S-1-5-7 is not trusted"
+                      % RUNTIME, self.messages_of_the_last_run())
 
     # --- what the configuration gives the installer ----------------------------
 

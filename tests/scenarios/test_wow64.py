@@ -69,8 +69,12 @@ class Wow64Test(ScenarioTest):
         self.prefix.env["WINEDEBUG"] = "-all,err+seh"
 
     def run_launcher(self, launcher):
+        # The shipped launcher has no seams: elevated under Wine it would
+        # trust no file of the machine (Wine names the running account as
+        # every file's owner), so it runs as a standard user's double-click,
+        # which trusts that account.
         return self.prefix.run(launcher, ["/s", "AUTO_UPDATE=Disable"], timeout=RUN_TIMEOUT,
-                               file_size_limit=FILE_SIZE_LIMIT)
+                               file_size_limit=FILE_SIZE_LIMIT, standard_user=True)
 
     def launcher(self):
         """The 32-bit launcher, copied to a machine on which a crashed

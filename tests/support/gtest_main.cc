@@ -11,6 +11,7 @@
 
 #ifdef _WIN32
 #include "platform/process_startup.h"
+#include "platform/security.h"
 #endif
 
 int main(int argc, char** argv) {
@@ -18,6 +19,9 @@ int main(int argc, char** argv) {
   // Test programs start like the launcher: the OS level, the process log in
   // the temporary folder, the module name.
   initializeProcessFacts();
+  // Files have the owners Windows gives them (what the tests and the
+  // installers make, the Administrators group), not Wine's one account.
+  static ScopedWineOwners owners;
 #endif
   const char kChild[] = "--child=";
   if (argc >= 2 && std::strncmp(argv[1], kChild, sizeof kChild - 1) == 0) {

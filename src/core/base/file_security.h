@@ -15,6 +15,7 @@ constexpr char kTrustedInstaller[] =
     "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
 constexpr char kCreatorOwner[] = "S-1-3-0";
 constexpr char kOwnerRights[] = "S-1-3-4";
+constexpr char kAnonymousLogon[] = "S-1-5-7";
 }  // namespace well_known_sid
 
 struct AccessEntry {

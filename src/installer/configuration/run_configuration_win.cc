@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "core/base/log.h"
-#include "core/config/file_trust.h"
 #include "core/settings/file_name.h"
 #include "core/settings/parser.h"
 #include "core/settings/settings_error.h"
@@ -55,8 +54,11 @@ int WindowsConfigPlatform::readRuntimeConfigFile(const std::string& path, std::s
       return settings::kCannotOpenFile;
     }
 
+    // What an administrator's run reads must be what administrators wrote,
+    // and stay so while it is read.
+    HeldFolders folders;
     const std::string reason =
-        untrustedFileReason(fileSecurityFacts(file.get()), processUserSidText());
+        untrustedFileReason(file.get(), tstrings::toUtf8(widePath(name)), folders);
     if (!reason.empty()) {
       QLOGF(Error, "The runtime configuration file %s is not read: %s", path.c_str(),
             reason.c_str());

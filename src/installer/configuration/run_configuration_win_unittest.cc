@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/config/file_trust.h"
+#include "core/base/file_trust.h"
 #include "core/settings/settings_api.h"
 #include "platform/security.h"
 #include "platform/tstrings_win.h"
@@ -74,7 +74,8 @@ TEST(WindowsConfigPlatformTest, RuntimeFileIsReadOnlyWhenTrusted) {
 
   // Anyone may write it now.
   setSecurity(path, "D:(A;;FA;;;SY)(A;;FA;;;" + processUserSidText() + ")(A;;FA;;;WD)");
-  const std::string reason = untrustedFileReason(factsOf(path), processUserSidText());
+  const std::string reason =
+      file_trust::untrustedReason(factsOf(path), file_trust::Role::kFile, trustedRunningUser());
   EXPECT_NE(std::string::npos, reason.find("S-1-1-0 may write it")) << reason;
   ScopedLogCapture log;
   bytes.clear();
@@ -100,7 +101,8 @@ TEST(WindowsConfigPlatformTest, FilesTheLauncherWritesPassItsOwnCheck) {
   const std::string path = dir.file("new\\quor.settings.cfg");
   ASSERT_EQ(0, api.saveFile(context, path.c_str()));
   api.destroyContext(context);
-  EXPECT_EQ("", untrustedFileReason(factsOf(path), processUserSidText()));
+  EXPECT_EQ("", file_trust::untrustedReason(factsOf(path), file_trust::Role::kFile,
+                                            trustedRunningUser()));
   WindowsConfigPlatform platform;
   std::string bytes;
   EXPECT_EQ(0, platform.readRuntimeConfigFile(path, bytes));

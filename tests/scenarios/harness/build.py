@@ -17,6 +17,12 @@ TEMPLATE = os.path.join(WINE_DIR, "template")
 WOW64_TEMPLATE = os.path.join(WINE_DIR, "template-wow64")
 TOOLS = os.path.join(BUILD_DIR, "tools")
 LAUNCHER = os.path.join(BUILD_DIR, "quor-setup.exe")
+# The launcher the scenarios run unless they say otherwise: the same code
+# with the seams of tests/helpers/launcher_seams.cc, each inert unless its
+# variable is set. Prefixes set QUOR_WINE_OWNERS=1: Wine names one account
+# as the owner of every file, and an elevated launcher trusts only what the
+# Administrators group owns.
+SCRIPTED_LAUNCHER = os.path.join(TOOLS, "quor-setup-scripted.exe")
 # The product and updater packages and their variants (resources/packages).
 PACKAGES = os.path.join(BUILD_DIR, "resources", "packages")
 # The packages the scenarios install before a run (tests/packages).

@@ -17,7 +17,7 @@ import subprocess
 import tempfile
 import time
 
-from .build import LAUNCHER, SOURCE_DIR, TEMPLATE, TOOLS, WINE, WINE_COMMAND, WINE_DIR, WINESERVER
+from .build import SCRIPTED_LAUNCHER, SOURCE_DIR, TEMPLATE, TOOLS, WINE, WINE_COMMAND, WINE_DIR, WINESERVER
 from .certificates import test_certificates
 from .log import parse_log
 
@@ -67,6 +67,9 @@ class Prefix:
             # Arguments and names reach Wine as UTF-8; the system's language
             # is English unless a test sets another.
             "LANG": "C.UTF-8",
+            # The scripted launcher sees files' owners as Windows gives them
+            # (RUNNING_ACCOUNT, write_runtime_config).
+            "QUOR_WINE_OWNERS": "1",
         })
         self.env.pop("LC_ALL", None)
         self._clone()
@@ -140,7 +143,7 @@ class Prefix:
         assert windows[:3].upper() == "C:\\", windows
         return os.path.join(self.drive_c, *windows[3:].split("\\"))
 
-    def copy_launcher(self, name="quor-setup.exe", source=LAUNCHER):
+    def copy_launcher(self, name="quor-setup.exe", source=SCRIPTED_LAUNCHER):
         """Copies a launcher into C:\\ of this prefix (hard links would share edits)."""
         shutil.copyfile(source, os.path.join(self.drive_c, name))
         return "C:\\" + name
@@ -154,6 +157,14 @@ class Prefix:
 
     # --- the runtime configuration file --------------------------------------
     RUNTIME_CONFIG = "C:\\ProgramData\\Varkol\\Quor\\quor.settings.cfg"
+    # Wine's one user account: the owner it names for every file of the Unix
+    # user running the prefix. With QUOR_WINE_OWNERS=1 the launcher sees
+    # those files as the Administrators group's, as Windows gives them to an
+    # elevated administrator's programs, and a file of another Unix user
+    # (Wine: Anonymous Logon) as this account's, as one the user's own,
+    # unelevated session wrote.
+    RUNNING_ACCOUNT = "S-1-5-21-0-0-0-1000"
+    OTHER_UNIX_USER = 4242
 
     def runtime_config_path(self):
         return self.host_path(self.RUNTIME_CONFIG)
@@ -162,8 +173,9 @@ class Prefix:
         """Writes the machine-wide runtime configuration file as Windows would
         show it: Wine reports the Linux owner and mode as the file's owner and
         access list, so the default is a file only its owner (the user running
-        Wine, standing for the administrators) may write; mode 0o666 lets
-        Everyone write it, another uid gives it another owner."""
+        Wine, standing for the Administrators group) may write; mode 0o666 lets
+        Everyone write it, uid OTHER_UNIX_USER makes it the running account's
+        (RUNNING_ACCOUNT)."""
         path = self.runtime_config_path()
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as f:
@@ -197,9 +209,13 @@ class Prefix:
             return subprocess.CompletedProcess(args, completed.returncode,
                                                _text(out.read()), _text(err.read()))
 
-    def run(self, program, args=(), timeout=120, file_size_limit=None):
+    def run(self, program, args=(), timeout=120, file_size_limit=None, standard_user=False):
         """Runs a Windows program and returns its full exit code; raises
-        RunTimedOut when it has not ended after TIMEOUT seconds."""
+        RunTimedOut when it has not ended after TIMEOUT seconds. STANDARD_USER
+        runs it with the limited token of the user's own session
+        (limited.exe), as a standard user's double-click would."""
+        if standard_user:
+            program, args = os.path.join(TOOLS, "limited.exe"), [program] + list(args)
         try:
             completed = self.wine([os.path.join(TOOLS, "runexit.exe"), "--timeout=%d" % timeout, program]
                                   + list(args), timeout=timeout + 30, file_size_limit=file_size_limit)
