@@ -22,13 +22,19 @@
 namespace settings_platform {
 
 std::string newFileSecurityDescriptorText(const std::string& domainUsersSid) {
-  std::string text = "D:(A;;FA;;;BA)";
+  std::string text = "O:BAD:P(A;;FA;;;BA)(A;;FA;;;SY)";
   if (!domainUsersSid.empty()) text += "(A;;FR;;;" + domainUsersSid + ")";
   return text + "(A;;FR;;;WD)";
 }
 
 std::string newFileSecurityDescriptorText() {
   return newFileSecurityDescriptorText(processAccountDomainUsersSid());
+}
+
+std::string newFolderSecurityDescriptorText(const std::string& domainUsersSid) {
+  std::string text = "O:BAD:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)";
+  if (!domainUsersSid.empty()) text += "(A;OICI;FRFX;;;" + domainUsersSid + ")";
+  return text + "(A;OICI;FRFX;;;WD)";
 }
 
 std::string accountDomainUsersSid(PSID user) {
@@ -82,26 +88,59 @@ std::wstring widePath(const FileName& name) {
   return std::wstring(reinterpret_cast<const wchar_t*>(wide.data()), wide.size());
 }
 
-// The security of the new file: an existing file's own access rights, else
-// the library's restricted rights.
-AutoLocalMemory securityFor(const std::wstring& target) {
+// The name as Windows writes it, for the log.
+std::string shownPath(const FileName& name) {
+  std::string path = name.path();
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
+AutoLocalMemory descriptorOf(const std::string& text) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    const DWORD result =
-        GetNamedSecurityInfoW(target.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                              nullptr, nullptr, nullptr, &descriptor);
-    if (result != ERROR_SUCCESS) {
-      LOG_FAILED_CALL("GetNamedSecurityInfoW(" + tstrings::toUtf8(target) + ")",
-                      sysErrorText(result));
-      SETTINGS_THROW(settings::kCannotOpenFile);
-    }
-    return AutoLocalMemory(descriptor);
-  }
-  const std::string text = settings_platform::newFileSecurityDescriptorText();
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
           tstrings::toUtf16(text).c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
     LOG_LAST_ERROR("ConvertStringSecurityDescriptorToSecurityDescriptorW(" + text + ")");
     SETTINGS_THROW(settings::kGeneralFailure);
+  }
+  return AutoLocalMemory(descriptor);
+}
+
+// Makes something new with the security of `text`, whose owner is the
+// Administrators group; a run that may not give its files that owner (one
+// without administrator rights) makes it its own.
+template <class Create>
+bool createOwnedByAdministrators(const std::string& text, Create create) {
+  {
+    AutoLocalMemory descriptor = descriptorOf(text);
+    SECURITY_ATTRIBUTES security = {sizeof security, descriptor.get(), FALSE};
+    if (create(security)) return true;
+    if (GetLastError() != ERROR_INVALID_OWNER) return false;
+  }
+  AutoLocalMemory descriptor = descriptorOf(text.substr(text.find("D:")));
+  SECURITY_ATTRIBUTES security = {sizeof security, descriptor.get(), FALSE};
+  return create(security);
+}
+
+// The access list of the file at `target` when it is one the launcher
+// trusts, so that what an administrator gave it stays; else none (the new
+// file gets the library's own).
+AutoLocalMemory keptAccessList(const std::wstring& target) {
+  AutoHandle file(CreateFileW(target.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!isValidHandle(file.get())) return AutoLocalMemory();
+  const std::string path = tstrings::toUtf8(target);
+  const std::string reason = untrustedReason(file.get(), path, file_trust::Role::kFile);
+  if (!reason.empty()) {
+    QLOGF(Info, "%s gets new access rights: %s", path.c_str(), reason.c_str());
+    return AutoLocalMemory();
+  }
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const DWORD result = GetSecurityInfo(file.get(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                       nullptr, nullptr, nullptr, nullptr, &descriptor);
+  if (result != ERROR_SUCCESS) {
+    LOG_FAILED_CALL("GetSecurityInfo(" + path + ")", sysErrorText(result));
+    SETTINGS_THROW(settings::kCannotOpenFile);
   }
   return AutoLocalMemory(descriptor);
 }
@@ -163,8 +202,25 @@ std::string WindowsFileSystem::currentDirectory() {
 void WindowsFileSystem::ensureDirectory(const FileName& name) {
   // Whatever is there already (a folder, perhaps made by another process
   // just now, or a file in the way) is no error here: opening the file below
-  // it then fails and names that file.
-  if (CreateDirectoryW(widePath(name).c_str(), nullptr)) return;
+  // it then fails and names that file. A new folder is made only below
+  // folders no one but the administrators can change, and is theirs alone,
+  // as the folders above what steers an elevated run must be.
+  const std::wstring path = widePath(name);
+  HeldFolders above;
+  const std::string reason =
+      untrustedFoldersReason(tstrings::toUtf8(path.substr(0, path.find_last_of(L"\\/"))),
+                             file_trust::Role::kFolderAbove, above);
+  if (!reason.empty()) {
+    QLOGF(Error, "%s is not made: %s", shownPath(name).c_str(), reason.c_str());
+    SETTINGS_THROW(settings::kInvalidFileName);
+  }
+  const std::string text = settings_platform::newFolderSecurityDescriptorText(
+      settings_platform::processAccountDomainUsersSid());
+  if (createOwnedByAdministrators(text, [&](SECURITY_ATTRIBUTES& security) {
+        return CreateDirectoryW(path.c_str(), &security) != FALSE;
+      })) {
+    return;
+  }
   const DWORD error = GetLastError();
   if (error == ERROR_ALREADY_EXISTS) return;
   LOG_FAILED_CALL("CreateDirectoryW(" + name.path() + ")", sysErrorText(error));
@@ -173,8 +229,18 @@ void WindowsFileSystem::ensureDirectory(const FileName& name) {
 
 void WindowsFileSystem::replaceFile(const FileName& name, const std::string& bytes) {
   const std::wstring target = widePath(name);
-  const AutoLocalMemory descriptor = securityFor(target);
-  SECURITY_ATTRIBUTES security = {sizeof security, descriptor.get(), FALSE};
+  // Only into folders no one but the administrators can change, held while
+  // the file is written: never through a link or another account's folder.
+  HeldFolders folders;
+  const std::wstring folder = target.substr(0, target.find_last_of(L"\\/"));
+  const std::string reason =
+      untrustedFoldersReason(tstrings::toUtf8(folder), file_trust::Role::kFolderAbove, folders);
+  if (!reason.empty()) {
+    QLOGF(Error, "%s is not written: %s", shownPath(name).c_str(), reason.c_str());
+    SETTINGS_THROW(settings::kFileNotWritten);
+  }
+  const AutoLocalMemory kept = keptAccessList(target);
+  const std::string text = settings_platform::newFileSecurityDescriptorText();
 
   // A new file beside the old one, so that putting it in place is a rename
   // on the same volume: the old file is replaced whole or not at all.
@@ -184,8 +250,17 @@ void WindowsFileSystem::replaceFile(const FileName& name, const std::string& byt
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporary = target + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" +
                 std::to_wstring(InterlockedIncrement(&counter)) + L".tmp";
-    file.reset(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, &security, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    auto create = [&](SECURITY_ATTRIBUTES& security) {
+      file.reset(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, &security, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+      return isValidHandle(file.get());
+    };
+    if (kept.get() != nullptr) {
+      SECURITY_ATTRIBUTES security = {sizeof security, kept.get(), FALSE};
+      create(security);
+    } else {
+      createOwnedByAdministrators(text, create);
+    }
     if (isValidHandle(file.get()) || GetLastError() != ERROR_FILE_EXISTS) break;
   }
   if (!isValidHandle(file.get())) {

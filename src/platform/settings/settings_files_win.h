@@ -14,14 +14,22 @@ namespace settings_platform {
 // right security. Installed by the process's start-up.
 settings_impl::FileSystem& windowsFileSystem();
 
-// "D:(A;;FA;;;BA)(A;;FR;;;<domainUsersSid>)(A;;FR;;;WD)": full access for
-// the built-in Administrators, read access for the domain users and for
-// Everyone. Without the middle entry when `domainUsersSid` is empty.
+// "O:BAD:P(A;;FA;;;BA)(A;;FA;;;SY)(A;;FR;;;<domainUsersSid>)(A;;FR;;;WD)":
+// owned by the built-in Administrators, full access for them and the
+// system, read access for the domain users and for Everyone, nothing
+// inherited from the folder. Without the domain users' entry when
+// `domainUsersSid` is empty. A run that may not name the Administrators as
+// owner (one without administrator rights) leaves the owner out.
 std::string newFileSecurityDescriptorText(const std::string& domainUsersSid);
 
 // The descriptor text a new settings file gets: the one above with the
 // domain users of this process's user (processAccountDomainUsersSid).
 std::string newFileSecurityDescriptorText();
+
+// The same for a new folder above a settings file, its entries inherited by
+// what is made in it, the readers' with traversal: "O:BAD:P(A;OICI;FA;;;BA)
+// (A;OICI;FA;;;SY)(A;OICI;FRFX;;;<domainUsersSid>)(A;OICI;FRFX;;;WD)".
+std::string newFolderSecurityDescriptorText(const std::string& domainUsersSid);
 
 // The string form of the domain users group of `user`'s account domain, or
 // an empty text (logged) when the user has no account domain, as the

@@ -86,9 +86,14 @@ ContextPtr contextWith(const char* text) {
 }
 
 TEST(NewFileSecurityTest, DescriptorText) {
-  EXPECT_EQ("D:(A;;FA;;;BA)(A;;FR;;;S-1-5-21-1-2-3-513)(A;;FR;;;WD)",
+  EXPECT_EQ("O:BAD:P(A;;FA;;;BA)(A;;FA;;;SY)(A;;FR;;;S-1-5-21-1-2-3-513)(A;;FR;;;WD)",
             settings_platform::newFileSecurityDescriptorText("S-1-5-21-1-2-3-513"));
-  EXPECT_EQ("D:(A;;FA;;;BA)(A;;FR;;;WD)", settings_platform::newFileSecurityDescriptorText(""));
+  EXPECT_EQ("O:BAD:P(A;;FA;;;BA)(A;;FA;;;SY)(A;;FR;;;WD)",
+            settings_platform::newFileSecurityDescriptorText(""));
+  EXPECT_EQ(
+      "O:BAD:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;FRFX;;;S-1-5-21-1-2-3-513)"
+      "(A;OICI;FRFX;;;WD)",
+      settings_platform::newFolderSecurityDescriptorText("S-1-5-21-1-2-3-513"));
 }
 
 TEST(NewFileSecurityTest, DomainUsersOfTheProcessUser) {
@@ -105,8 +110,10 @@ TEST(NewFileSecurityTest, DomainUsersOfTheProcessUser) {
       tstrings::toUtf16(text).c_str(), SDDL_REVISION_1, &descriptor, nullptr));
   LPWSTR back = nullptr;
   ASSERT_TRUE(ConvertSecurityDescriptorToStringSecurityDescriptorW(
-      descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &back, nullptr));
-  EXPECT_EQ("D:(A;;FA;;;BA)(A;;FR;;;" + expected + ")(A;;FR;;;WD)", tstrings::toUtf8(back));
+      descriptor, SDDL_REVISION_1, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &back,
+      nullptr));
+  EXPECT_EQ("O:BAD:P(A;;FA;;;BA)(A;;FA;;;SY)(A;;FR;;;" + expected + ")(A;;FR;;;WD)",
+            tstrings::toUtf8(back));
   LocalFree(back);
   LocalFree(descriptor);
 }
@@ -186,6 +193,37 @@ TEST(SaveFileWinTest, FileHeldOpenStaysAsItWas) {
     logged = logged || message.rfind("MoveFileExW(", 0) == 0;
   }
   EXPECT_TRUE(logged);
+}
+
+// Only the administrators' folders receive the file; one that others may
+// change refuses it, and a file others may change is rewritten with the
+// library's own rights.
+TEST(SaveFileWinTest, WritesOnlyWhatTheAdministratorsAloneCanChange) {
+  ScopedTempDir dir;
+  const std::string user = processUserText();  // stands for the administrators here
+  const std::string open = dir.file("open");
+  ASSERT_TRUE(CreateDirectoryW(tstrings::toUtf16(open).c_str(), nullptr));
+  ASSERT_TRUE(setDacl(open, "D:(A;OICI;FA;;;SY)(A;OICI;FA;;;" + user + ")(A;OICI;FA;;;WD)"));
+  ContextPtr context = contextWith("AUTO_UPDATE=Disable");
+  test_support::ScopedLogCapture log;
+  for (const std::string& path :
+       {open + "\\quor.settings.cfg", open + "\\Quor\\quor.settings.cfg"}) {
+    EXPECT_NE(0, api.saveFile(context.get(), path.c_str())) << path;
+    EXPECT_FALSE(test_support::fileExists(path)) << path;
+  }
+  // (Wine gives the rights that the folder's Unix mode allows.)
+  EXPECT_TRUE(log.contains(open + "\\quor.settings.cfg is not written: " + open +
+                           ": S-1-1-0 may write it (0x001301FF)"))
+      << log.text();
+  EXPECT_EQ(std::vector<std::string>{}, filesIn(open));
+
+  const std::string path = dir.file("quor.settings.cfg");
+  writeFile(path, "OLD=1\r\n");
+  ASSERT_TRUE(setDacl(path, "D:(A;;FA;;;SY)(A;;FA;;;" + user + ")(A;;FA;;;WD)"));
+  ASSERT_EQ(0, api.saveFile(context.get(), path.c_str()));
+  EXPECT_EQ("AUTO_UPDATE=Disable\r\n", readFile(path));
+  const std::string rights = daclText(path);
+  EXPECT_EQ(std::string::npos, rights.find("FA;;;WD")) << rights;
 }
 
 }  // namespace
