@@ -80,29 +80,30 @@ TEST_F(DeployLibLoaderTest, LibraryThatCannotBeUsedIsAnErrorWithItsText) {
 }
 
 // The runtime library beside a good deploy library is loaded only when it
-// passes the deploy library's own check; else neither is loaded. (A file of
-// another owner is the scenarios': this system gives a file's owner from
-// the file system, not from what a program sets.)
-TEST_F(DeployLibLoaderTest, ARuntimeLibraryOthersCouldHaveWrittenIsRefused) {
+// passes the deploy library's own check, as the deploy library must; else
+// neither is loaded. (A file of another owner is the scenarios': this system
+// gives a file's owner from the file system, not from what a program sets.)
+TEST_F(DeployLibLoaderTest, ALibraryOthersCouldHaveWrittenIsRefused) {
   const std::string user = processUserSidText();
-  const struct {
-    const char* name;
-    std::string sddl;
-    const char* reason;
-  } cases[] = {
-      {"writable by everyone", "O:" + user + "D:(A;;FA;;;SY)(A;;FA;;;" + user + ")(A;;FA;;;WD)",
-       "S-1-1-0 may write it"},
-  };
+  const std::string everyone = "O:" + user + "D:(A;;FA;;;SY)(A;;FA;;;" + user + ")(A;;FA;;;WD)";
   wchar_t system[MAX_PATH];
   GetSystemDirectoryW(system, MAX_PATH);
   const std::string runtime = bin_ + "\\msvcr100.dll";
+  const struct {
+    const char* name;
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {"runtime library writable by everyone", runtime, "S-1-1-0 may write it"},
+      {"deploy library writable by everyone", bin_ + "\\deploy.dll", "S-1-1-0 may write it"},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     installDouble();
     ASSERT_TRUE(CopyFileW((std::wstring(system) + L"\\version.dll").c_str(),
                           tstrings::toUtf16(runtime).c_str(), FALSE));
     ASSERT_TRUE(test_support::setFileSecurity(
-        runtime, c.sddl, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION));
+        c.path, everyone, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION));
     ScopedLogCapture log;
     try {
       DeployLibLoader loader(home_.path());
@@ -113,14 +114,17 @@ TEST_F(DeployLibLoaderTest, ARuntimeLibraryOthersCouldHaveWrittenIsRefused) {
     EXPECT_TRUE(log.contains("Failed to load Deploy library"));
     const std::vector<std::string> messages = log.messages();
     const bool named = std::any_of(messages.begin(), messages.end(), [&](const std::string& m) {
-      return m.rfind(runtime + ": ", 0) == 0 && m.find(c.reason) != std::string::npos;
+      return m.rfind(c.path + ": ", 0) == 0 && m.find(c.reason) != std::string::npos;
     });
     EXPECT_TRUE(named) << log.text();
     EXPECT_EQ(nullptr, GetModuleHandleW(tstrings::toUtf16(bin_ + "\\deploy.dll").c_str()));
+    EXPECT_EQ(nullptr, GetModuleHandleW(tstrings::toUtf16(runtime).c_str()));
     EXPECT_EQ("", requests());
     ASSERT_TRUE(DeleteFileW(tstrings::toUtf16(runtime).c_str()));
+    ASSERT_TRUE(DeleteFileW(tstrings::toUtf16(bin_ + "\\deploy.dll").c_str()));
   }
-  // A trusted one is loaded with it.
+  // Trusted ones are loaded.
+  installDouble();
   ASSERT_TRUE(CopyFileW((std::wstring(system) + L"\\version.dll").c_str(),
                         tstrings::toUtf16(runtime).c_str(), FALSE));
   DeployLibLoader loader(home_.path());
