@@ -5,6 +5,7 @@
 #include "platform/log_backend_win.h"
 
 #include "core/base/tstrings.h"
+#include "platform/final_path.h"
 #include "platform/held_file.h"
 #include "platform/tstrings_win.h"
 
@@ -31,52 +32,6 @@ LogRecordStamp WindowsLogBackend::stamp() {
   s.processId = GetCurrentProcessId();
   s.threadId = GetCurrentThreadId();
   return s;
-}
-
-// The full path the system gives an open file or folder, or empty.
-std::wstring finalPath(HANDLE handle) {
-  std::wstring path(MAX_PATH, L'\0');
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const DWORD length = GetFinalPathNameByHandleW(
-        handle, &path[0], static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length == 0) return std::wstring();
-    if (length < path.size()) {
-      path.resize(length);
-      return path;
-    }
-    path.resize(length + 1);
-  }
-  return std::wstring();
-}
-
-// The path without the "\\?\" the system puts before the names it gives.
-std::wstring withoutPrefix(const std::wstring& path) {
-  if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0) return L"\\" + path.substr(7);
-  if (path.compare(0, 4, L"\\\\?\\") == 0) return path.substr(4);
-  return path;
-}
-
-bool samePath(const std::wstring& a, const std::wstring& b) {
-  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
-
-// `folder` with its short names made long, as the system names it; itself
-// when that cannot be had.
-std::wstring longPath(const std::wstring& folder) {
-  std::wstring path(MAX_PATH, L'\0');
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const DWORD length =
-        GetLongPathNameW(folder.c_str(), &path[0], static_cast<DWORD>(path.size()));
-    if (length == 0) return folder;
-    if (length < path.size()) {
-      path.resize(length);
-      while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
-      return path;
-    }
-    path.resize(length + 1);
-  }
-  return folder;
 }
 
 // The log's folder, held while a record is written: opened (through what it
