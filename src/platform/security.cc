@@ -8,6 +8,7 @@
 
 #include "core/base/log.h"
 
+#include "platform/final_path.h"
 #include "platform/sys_error.h"
 #include "platform/tstrings_win.h"
 #include "platform/win_handles.h"
@@ -39,11 +40,6 @@ std::wstring fullPath(const std::string& path) {
   full.resize(length);
   while (full.size() > 3 && full.back() == L'\\') full.pop_back();
   return full;
-}
-
-bool samePath(const std::wstring& a, const std::wstring& b) {
-  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
 // The folders the system keeps for itself, by their full paths.
@@ -117,6 +113,7 @@ FileSecurityFacts fileSecurityFacts(HANDLE file) {
                   GetLastError());
   }
   facts.reparsePoint = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  facts.names = info.nNumberOfLinks;
 
   PSID owner = nullptr;
   PACL dacl = nullptr;
@@ -193,7 +190,14 @@ std::string untrustedReason(HANDLE handle, const std::string& path, file_trust::
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
       facts.reparsePoint = true;
     }
-    return file_trust::untrustedReason(facts, role, trustedRunningUser());
+    std::string reason = file_trust::untrustedReason(facts, role, trustedRunningUser());
+    // Wine reports no link to a file as a reparse point, but names where it
+    // led.
+    if (reason.empty() && !isReachedByItsName(handle, fullPath(path))) {
+      reason = "it is reached through a link (it is " +
+               tstrings::toUtf8(withoutPrefix(finalPath(handle))) + ")";
+    }
+    return reason;
   } catch (const std::exception& e) {
     return e.what();  // rights that cannot be read cannot be trusted
   }
@@ -230,6 +234,7 @@ std::string untrustedFileReason(HANDLE file, const std::string& path, HeldFolder
   const std::string reason = untrustedReason(file, path, file_trust::Role::kFile);
   if (!reason.empty()) return reason;
   const std::wstring full = fullPath(path);
+
   const std::wstring parent = parentOf(full);
   if (parent.empty()) return std::string();
   return untrustedFoldersReason(tstrings::toUtf8(parent), file_trust::Role::kFolderAbove, held);

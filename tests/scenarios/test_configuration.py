@@ -175,10 +175,18 @@ class ConfigurationTest(ScenarioTest):
              "C:\\ProgramData\\Varkol\\Quor: its owner %s is not trusted" % account),
             ("a folder above everyone may change", lambda: os.chmod(varkol, 0o777),
              "C:\\ProgramData\\Varkol: S-1-1-0 may write it (0x001301FF)"),
+            # An administrators' file elsewhere, by a second name or a link.
+            ("a hard link", lambda: os.link(runtime, self.prefix.host_path("C:\\planted.cfg")),
+             "the file has 2 names (hard links)"),
+            ("a link", lambda: (os.rename(runtime, self.prefix.host_path("C:\\planted.cfg")),
+                                os.symlink(self.prefix.host_path("C:\\planted.cfg"), runtime)),
+             "it is reached through a link (it is C:\\planted.cfg)"),
         ]
         for name, arrange, reason in cases:
             with self.subTest(name):
                 shutil.rmtree(varkol, ignore_errors=True)
+                if os.path.exists(self.prefix.host_path("C:\\planted.cfg")):
+                    os.remove(self.prefix.host_path("C:\\planted.cfg"))
                 self.prefix.write_runtime_config(
                     "INSTALLDIR=C:\\UserWritable\\Quor\\\nAUTO_UPDATE=Disable\nWEB_ANALYTICS=Disable\n")
                 arrange()

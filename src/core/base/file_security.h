@@ -28,6 +28,7 @@ struct AccessEntry {
 
 struct FileSecurityFacts {
   bool reparsePoint = false;
+  unsigned names = 1;  // the file's hard links: another name may be anywhere
   std::string owner;
   bool hasAccessList = true;  // false: no DACL, everyone has every right
   std::vector<AccessEntry> entries;

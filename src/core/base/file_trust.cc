@@ -17,6 +17,9 @@ const char* nameOf(Role role) { return role == Role::kFile ? "the file" : "the f
 std::string untrustedReason(const FileSecurityFacts& facts, Role role,
                             const std::string& runningUser) {
   if (facts.reparsePoint) return std::string(nameOf(role)) + " is a reparse point";
+  if (role == Role::kFile && facts.names > 1) {
+    return tstrings::format("the file has %u names (hard links)", facts.names);
+  }
   if (!isTrustedAccount(facts.owner, runningUser)) {
     return "its owner " + (facts.owner.empty() ? std::string("(none)") : facts.owner) +
            " is not trusted";

@@ -120,6 +120,8 @@ TEST(FileTrustTest, Table) {
        Role::kFile, kElevated, "it has no access list, so everyone may write it"},
       {"a reparse point", launcherWritten, [](FileSecurityFacts& f) { f.reparsePoint = true; },
        Role::kFile, kElevated, "the file is a reparse point"},
+      {"a second name", launcherWritten, [](FileSecurityFacts& f) { f.names = 2; }, Role::kFile,
+       kElevated, "the file has 2 names (hard links)"},
 
       // Folders: where users may add entries, a file is still the owner's;
       // a library folder is not, for a library loads others from there.
