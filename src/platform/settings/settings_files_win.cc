@@ -212,7 +212,7 @@ void WindowsFileSystem::ensureDirectory(const FileName& name) {
                              file_trust::Role::kFolderAbove, above);
   if (!reason.empty()) {
     QLOGF(Error, "%s is not made: %s", shownPath(name).c_str(), reason.c_str());
-    SETTINGS_THROW(settings::kInvalidFileName);
+    SETTINGS_THROW(settings::kFileNotWritten);
   }
   const std::string text = settings_platform::newFolderSecurityDescriptorText(
       settings_platform::processAccountDomainUsersSid());
