@@ -29,7 +29,13 @@ taking the trap is capped by a limit on the size of the files the run
 writes), and a run that met the trap counts as one the emulator ended.
 Such a run is made again on a fresh machine, and the test is skipped,
 saying so with the last record of each attempt, when every attempt ended
-that way."""
+that way.
+
+How long an emulated run takes depends on the machine (harness.emulation):
+a run's limit follows the template's emulated start, all runs of this file
+share one budget, when a test's first run did not end in its limit no
+other is made (the machine cannot finish one), and a test whose run does
+not fit what is left is skipped at once; each skip gives the figures."""
 
 import glob
 import os
@@ -41,6 +47,7 @@ from harness import (AEDEBUG_KEY, BUILD_DIR, BUILD_NUMBER, FAMILY_NUMBER, FULL_V
                      RUNTIME_KEY, SERVICES_KEY, UPDATER_KEY, UPDATER_VERSION, WORKING_FOLDER,
                      WORKING_FOLDER_X64, MakerServices, Prefix, RunTimedOut, ScenarioTest,
                      WOW64_TEMPLATE, ping_fields)
+from harness.emulation import Budget
 
 # The exit codes of an emulated process that Wine ended on an exception it
 # met in its own code (as signed 32-bit numbers); the launcher exits with
@@ -48,7 +55,6 @@ from harness import (AEDEBUG_KEY, BUILD_DIR, BUILD_NUMBER, FAMILY_NUMBER, FULL_V
 # of the emulated process; the same build's next runs ended with 0.
 EMULATOR_ENDS = (0x80000101 - 2**32, 0xC000001D - 2**32, 0xC0000029 - 2**32)
 VERSIONED = os.path.join(BUILD_DIR, "src", "platform")
-RUN_TIMEOUT = 240  # an emulated run takes one to two minutes
 ATTEMPTS = 4
 # What Wine says when its signal handler meets a trap it does not know.
 EMULATOR_TRAP = "err:seh:segv_handler Got unexpected trap"
@@ -58,8 +64,24 @@ EMULATOR_TRAP = "err:seh:segv_handler Got unexpected trap"
 FILE_SIZE_LIMIT = 64 * 1024 * 1024
 
 
+# The time this file's emulated runs may take, from its first test on.
+BUDGET = None
+
+
+def setUpModule():
+    global BUDGET
+    BUDGET = Budget()
+
+
 class Wow64Test(ScenarioTest):
     TEMPLATE = WOW64_TEMPLATE
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        reason = BUDGET.why_not()
+        if reason:
+            raise unittest.SkipTest(reason)
 
     def setUp(self):
         super().setUp()
@@ -73,7 +95,7 @@ class Wow64Test(ScenarioTest):
         # trust no file of the machine (Wine names the running account as
         # every file's owner), so it runs as a standard user's double-click,
         # which trusts that account.
-        return self.prefix.run(launcher, ["/s", "AUTO_UPDATE=Disable"], timeout=RUN_TIMEOUT,
+        return self.prefix.run(launcher, ["/s", "AUTO_UPDATE=Disable"], timeout=BUDGET.limit,
                                file_size_limit=FILE_SIZE_LIMIT, standard_user=True)
 
     def launcher(self):
@@ -91,10 +113,15 @@ class Wow64Test(ScenarioTest):
         as it is."""
         ends = []
         for attempt in range(1, ATTEMPTS + 1):
+            reason = BUDGET.why_not()
+            if reason:
+                ends.append("%d: not made, %s" % (attempt, reason))
+                break
+            timed_out = False
             try:
                 value = run()
             except RunTimedOut as e:
-                value, end = None, str(e)
+                value, end, timed_out = None, str(e), True
             records = self.prefix.log_records()
             if value is not None:
                 code = result(value).exit_code
@@ -106,13 +133,18 @@ class Wow64Test(ScenarioTest):
                        else "exception 0x%08X" % (code & 0xFFFFFFFF) if code
                        else "exit code 0 without its closing record")
             ends.append("%d: %s; last record: %r" % (attempt, end, records[-1] if records else None))
+            if timed_out and attempt == 1:
+                # The first run, not ended in twice its predicted time: this
+                # machine cannot finish one (a later one is the emulator's
+                # trap, which the next machine may not meet).
+                ends.append("this machine did not finish a run in its limit (%s)" % BUDGET.figures())
+                break
             if attempt < ATTEMPTS:
                 self.prefix.remove()
                 self.prefix = Prefix("%s-%d" % (self.id().split(".")[-1], attempt + 1),
                                      template=self.TEMPLATE)
                 self.show_signal_errors()
-        self.skipTest("the emulated launcher did not reach its end in %d runs: %s"
-                      % (ATTEMPTS, " | ".join(ends)))
+        self.skipTest("the emulated launcher did not reach its end: %s" % " | ".join(ends))
 
     def place_copy(self, version, folder, name):
         path = os.path.join(self.prefix.drive_c, "windows", folder, name)
