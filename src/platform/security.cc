@@ -7,7 +7,6 @@
 #include <algorithm>
 
 #include "core/base/log.h"
-
 #include "platform/final_path.h"
 #include "platform/sys_error.h"
 #include "platform/tstrings_win.h"
@@ -233,9 +232,7 @@ std::string untrustedFoldersReason(const std::string& folder, file_trust::Role r
 std::string untrustedFileReason(HANDLE file, const std::string& path, HeldFolders& held) {
   const std::string reason = untrustedReason(file, path, file_trust::Role::kFile);
   if (!reason.empty()) return reason;
-  const std::wstring full = fullPath(path);
-
-  const std::wstring parent = parentOf(full);
+  const std::wstring parent = parentOf(fullPath(path));
   if (parent.empty()) return std::string();
   return untrustedFoldersReason(tstrings::toUtf8(parent), file_trust::Role::kFolderAbove, held);
 }

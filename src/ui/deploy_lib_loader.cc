@@ -15,9 +15,9 @@ constexpr DWORD kSearchLoadDirAndSystem32 = 0x00000100 | 0x00000800;
 constexpr unsigned kDecisionDays = 30;
 
 // Why the library at `path` may have been written by someone the launcher
-// does not trust, after its path; empty when it is trusted. The file is then held in `held`
-// until it is loaded: it cannot be written, replaced or removed (the
-// loader's own read still opens it).
+// does not trust, after its path; empty when it is trusted. The file is
+// then held in `held` until it is loaded: it cannot be written, replaced or
+// removed (the loader's own read still opens it).
 std::string untrustedLibraryReason(const std::string& path, AutoHandle& held) {
   AutoHandle handle(CreateFileW(tstrings::toUtf16(path).c_str(),
                                 READ_CONTROL | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
@@ -52,8 +52,8 @@ DeployLibLoader::DeployLibLoader(const std::string& home) {
   // Every library loaded from the product's folder passes the same check:
   // the runtime library is optional, but one that is there is loaded (and
   // the deploy library would load it from there) only when trusted; when
-  // it is not, neither is the deploy library.
-  // The folder and those above it are held too: none can be replaced.
+  // it is not, neither is the deploy library. The folder and those above
+  // it are held too: none can be replaced.
   HeldFolders heldFolders;
   AutoHandle heldRuntime, heldDeploy;
   std::string reason =
