@@ -46,14 +46,18 @@ from harness import (AEDEBUG_KEY, BUILD_DIR, BUILD_NUMBER, FAMILY_NUMBER, FULL_V
                      LAUNCHER32, PACKAGES32, POLICY_KEY, PRODUCT_PACKAGE_ID, PRODUCT_RECORD_KEY,
                      RUNTIME_KEY, SERVICES_KEY, UPDATER_KEY, UPDATER_VERSION, WORKING_FOLDER,
                      WORKING_FOLDER_X64, MakerServices, Prefix, RunTimedOut, ScenarioTest,
-                     WOW64_TEMPLATE, ping_fields)
-from harness.emulation import Budget
+                     WOW64_TEMPLATE, Budget, ping_fields)
 
-# The exit codes of an emulated process that Wine ended on an exception it
-# met in its own code (as signed 32-bit numbers); the launcher exits with
-# none of them. STATUS_INVALID_UNWIND_TARGET was met once in an HTTPS request
-# of the emulated process; the same build's next runs ended with 0.
-EMULATOR_ENDS = (0x80000101 - 2**32, 0xC000001D - 2**32, 0xC0000029 - 2**32)
+
+
+def emulator_end(code):
+    """Whether an emulated process's exit code is an exception Wine ended it
+    on (a warning or error status, 0x8... or 0xC...); the launcher exits with
+    none: its own codes are small, negative ones included. Met: 0x80000101,
+    STATUS_ILLEGAL_INSTRUCTION, STATUS_INVALID_UNWIND_TARGET (once in an
+    HTTPS request) and STATUS_BAD_STACK, the same build's next runs ending
+    with 0."""
+    return (code & 0xFFFFFFFF) >> 28 in (0x8, 0xC)
 VERSIONED = os.path.join(BUILD_DIR, "src", "platform")
 ATTEMPTS = 4
 # What Wine says when its signal handler meets a trap it does not know.
@@ -121,22 +125,25 @@ class Wow64Test(ScenarioTest):
             try:
                 value = run()
             except RunTimedOut as e:
-                value, end, timed_out = None, str(e), True
+                # A thread that keeps taking the trap holds a run forever; a
+                # run that did not end without it shows the machine slow.
+                trapped = EMULATOR_TRAP in e.stderr
+                value, timed_out = None, not trapped
+                end = str(e) + (", a thread in Wine's trap" if trapped else "")
             records = self.prefix.log_records()
             if value is not None:
                 code = result(value).exit_code
                 closed = records and records[-1].message.startswith("Wrapper exit code: ")
                 trapped = EMULATOR_TRAP in result(value).stderr
-                if code not in EMULATOR_ENDS and (code != 0 or closed) and not trapped:
+                if not emulator_end(code) and (code != 0 or closed) and not trapped:
                     return value
                 end = ("a thread met Wine's unknown trap" if trapped
                        else "exception 0x%08X" % (code & 0xFFFFFFFF) if code
                        else "exit code 0 without its closing record")
             ends.append("%d: %s; last record: %r" % (attempt, end, records[-1] if records else None))
             if timed_out and attempt == 1:
-                # The first run, not ended in twice its predicted time: this
-                # machine cannot finish one (a later one is the emulator's
-                # trap, which the next machine may not meet).
+                # The first run, not ended in twice its predicted time and
+                # not held by the trap: this machine cannot finish one.
                 ends.append("this machine did not finish a run in its limit (%s)" % BUDGET.figures())
                 break
             if attempt < ATTEMPTS:

@@ -26,7 +26,12 @@ _TIMEOUT_RE = re.compile(r"^exit code: timeout$", re.M)
 
 
 class RunTimedOut(RuntimeError):
-    """A program run through runexit did not end in its time."""
+    """A program run through runexit did not end in its time; STDERR is what
+    Wine wrote meanwhile (empty when not even runexit came back)."""
+
+    def __init__(self, message, stderr=""):
+        super().__init__(message)
+        self.stderr = stderr
 
 
 class Result:
@@ -224,7 +229,7 @@ class Prefix:
             self.stop()
             raise RunTimedOut("%s had not ended after %d s, nor had runexit" % (program, timeout))
         if _TIMEOUT_RE.search(completed.stdout):
-            raise RunTimedOut("%s had not ended after %d s" % (program, timeout))
+            raise RunTimedOut("%s had not ended after %d s" % (program, timeout), completed.stderr)
         m = _EXIT_RE.search(completed.stdout)
         if not m:
             raise RuntimeError("no exit code from runexit (wine ended with %d): %r %r"
