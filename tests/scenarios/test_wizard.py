@@ -116,7 +116,11 @@ class WizardTest(ScenarioTest):
         result = self.prefix.finish(process, timeout=240)
         self.assertEqual(0, result.exit_code, self.prefix.log_text())
         self.assertEqual(str(BUILD_NUMBER), self.prefix.reg_query(RUNTIME_KEY, "BuildNumber"))
-        self.assertEqual(PRODUCT_DIR + "\\", self.prefix.reg_query(PRODUCT_RECORD_KEY, "INSTALLDIR"))
+        # No folder given, the package's own: the one the destination page
+        # shows (test_destination_folder_back_and_next installs there with
+        # the box ticked and nothing changed).
+        self.assertEqual(DEFAULT_FOLDER, self.prefix.reg_query(PRODUCT_RECORD_KEY, "INSTALLDIR"))
+        self.assertEqual(PRODUCT_DIR + "\\", DEFAULT_FOLDER)
 
     def test_switches_show_each_page_alone(self):
         # Welcome and destination folder end with their buttons; the progress

@@ -210,7 +210,7 @@ class Wow64Test(ScenarioTest):
         self.assertIsNone(self.prefix.reg_query(RUNTIME_KEY, "BuildNumber", view=64))
         self.assertEqual(FULL_VERSION, self.prefix.reg_query(PRODUCT_RECORD_KEY, "Installed", view=32))
         installed = glob.glob(os.path.join(self.prefix.drive_c, "Program Files (x86)", "*",
-                                           "qpk-*", "release"))
+                                           "qpk*", "release"))
         self.assertEqual(1, len(installed), installed)
         # The working folder of a 32-bit launcher.
         mox = os.path.join(self.prefix.user_dir(), "AppData", "LocalLow", "Mox", "Quor")

@@ -133,5 +133,5 @@ WORKING_FOLDER = PACKAGE_KIND + PRODUCT_VERSION
 WORKING_FOLDER_X64 = WORKING_FOLDER + "_x64"
 EXTRACTED_PACKAGE = WORKING_FOLDER + ".msi"
 # Where the product package installs by default (product.wxs), as the 64-bit
-# launcher sees it.
-PRODUCT_DIR = "C:\\Program Files\\Quor\\qpk-" + PRODUCT_VERSION
+# launcher sees it: the folder the destination page shows.
+PRODUCT_DIR = "C:\\Program Files\\Quor\\qpk" + PRODUCT_VERSION
