@@ -2,15 +2,14 @@
 WOW64 scenarios may spend on it.
 
 The WOW64 template's emulated start (tools/lib/wine-prefix template-wow64)
-is the measure: it writes how long the start took beside the template. On a
-15-core machine it takes about 120 s and a run of the shipped launcher
-about half of that; on a two-core machine both take several times longer,
-and runs that do not end are the emulator's, not the launcher's. So a run's
-limit follows the measure (twice the run it predicts, at least MIN_LIMIT),
-all runs of a scenario file share BUDGET, and a scenario that cannot fit
-one run is skipped at once, saying so with the figures."""
+is the measure: it writes how long the start took beside the template. It
+took 117 s on 13 cores and 131 s pinned to two, and a run of the shipped
+launcher about half of that; on two cores, beside the other scenarios, a
+run may not end at all. So a run's limit follows the measure (twice the run
+it predicts, at least MIN_LIMIT), all runs of a scenario file share BUDGET,
+and a scenario that cannot fit one run is skipped at once, saying so with
+the figures."""
 
-import os
 import time
 
 from .build import WOW64_TEMPLATE
@@ -38,8 +37,8 @@ def template_seconds():
 class Budget:
     """The time left to one scenario file's emulated runs."""
 
-    def __init__(self, seconds=BUDGET, start=None):
-        self.start = time.monotonic() if start is None else start
+    def __init__(self, seconds=BUDGET):
+        self.start = time.monotonic()
         self.seconds = seconds
         measured = template_seconds()
         self.template = measured
