@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
+
+#include "core/base/build_constants.h"
+#include "core/base/tstrings.h"
 
 namespace {
 
@@ -75,22 +79,26 @@ TEST(OutOfDate, ALaterFamilyWithTheSameIdReplacesTheEarlier) {
 
 TEST(OutOfDate, ClassifiesAgainstBaselinesAndRanges) {
   const FamilyMap families = readFamilies(kDocument);
+  // Never offered, whatever the document says of its family (the 9.3.0 one
+  // below its baseline, for the default version).
+  const std::string ownReleaseOtherBuild = tstrings::format(
+      "%s-b%02d", build_constants::kProductVersion, build_constants::kBuildNumber + 1);
   const std::vector<InstalledVersion> inventory = {
-      installed("1.8.0_391-b07", 32),  // at the baseline: current
-      installed("1.8.0_301", 64),      // the range's top: preselected
-      installed("1.8.0_301-b09", 32),  // a build above it: not
-      installed("1.8.0_302-b01", 32),  // above the range
-      installed("1.8.0_199-b01", 64),  // below the range
-      installed("1.7.0_79-b15", 32),   // family without baseline: the id
-      installed("1.6.0_44-b03", 32),   // below
-      installed("1.5.0_21-b01", 32),   // family under another element name
-      installed("1.9.0_10-b01", 32),   // "1.9" never matches
-      installed("1.2.0_01-b01", 32),   // no family
-      installed("9.3.0_17-b20", 64),   // the launcher's own release, other build
+      installed("1.8.0_391-b07", 32),               // at the baseline: current
+      installed("1.8.0_301", 64),                   // the range's top: preselected
+      installed("1.8.0_301-b09", 32),               // a build above it: not
+      installed("1.8.0_302-b01", 32),               // above the range
+      installed("1.8.0_199-b01", 64),               // below the range
+      installed("1.7.0_79-b15", 32),                // family without baseline: the id
+      installed("1.6.0_44-b03", 32),                // below
+      installed("1.5.0_21-b01", 32),                // family under another element name
+      installed("1.9.0_10-b01", 32),                // "1.9" never matches
+      installed("1.2.0_01-b01", 32),                // no family
+      installed(ownReleaseOtherBuild.c_str(), 64),  // the launcher's own release
       installed("9.3.0_16-b02", 64),
   };
   const std::vector<InstalledVersion> found =
-      outOfDateVersions(families, QuorVersion("9.3.0_17-b21"), inventory);
+      outOfDateVersions(families, QuorVersion(build_constants::kFullVersion), inventory);
   std::vector<std::string> texts;
   for (const InstalledVersion& v : found) {
     texts.push_back(toString(v.version) + "/" + std::to_string(v.bitness) +
@@ -105,7 +113,7 @@ TEST(OutOfDate, ClassifiesAgainstBaselinesAndRanges) {
 TEST(OutOfDate, AFamilyGivenOnlyByItsIdHasNothingOutOfDate) {
   const FamilyMap families =
       readFamilies("<qpkVersions><family id=\"1.8.0\">x</family></qpkVersions>");
-  EXPECT_TRUE(outOfDateVersions(families, QuorVersion("9.3.0_17-b21"),
+  EXPECT_TRUE(outOfDateVersions(families, QuorVersion(build_constants::kFullVersion),
                                 {installed("1.8.0", 32), installed("1.8.0_01", 64)})
                   .empty());
   // Its range is the id alone.

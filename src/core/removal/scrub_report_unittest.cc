@@ -4,12 +4,17 @@
 
 #include <functional>
 
+#include "core/base/build_constants.h"
+
 namespace {
 
 InstalledVersion v(const char* text, int bitness) { return {QuorVersion(text), bitness}; }
 
+// This build, in a view.
+InstalledVersion own(int bitness) { return v(build_constants::kFullVersion, bitness); }
+
 TEST(ScrubReportTest, ReportsWhatWasFoundAndDone) {
-  const InstalledVersion own = v("9.3.0_17-b21", 64);
+  const InstalledVersion own64 = own(64);
   const InstalledVersion old32 = v("1.6.0_45-b06", 32);
   const InstalledVersion current64 = v("1.9.0_25-b15", 64);
   const InstalledVersion old64 = v("8.2.0_7-b02", 64);
@@ -21,9 +26,9 @@ TEST(ScrubReportTest, ReportsWhatWasFoundAndDone) {
     Fill fill;
     const char* report;
   } cases[] = {
-      {"nothing but the own product", {own}, [](QuorScrubPingData&) {}, ""},
+      {"nothing but the own product", {own64}, [](QuorScrubPingData&) {}, ""},
       {"only up-to-date versions",
-       {own, current64, plain},
+       {own64, current64, plain},
        [](QuorScrubPingData&) {},
        "unqpk~-22~1.9.0_25:64;unqpk~-22~1.9.0:32;uninstaller~ua100~XX"},
       {"one removed",
@@ -69,12 +74,12 @@ TEST(ScrubReportTest, ReportsWhatWasFoundAndDone) {
        [](QuorScrubPingData& d) { d.setIsUnclassified(); },
        "uninstaller~ua102~XX"},
       {"nothing but the own product, unclassified",
-       {own},
+       {own64},
        [](QuorScrubPingData& d) { d.setIsUnclassified(); },
        ""},
   };
   for (const auto& c : cases) {
-    QuorScrubPingData data(c.inventory, own);
+    QuorScrubPingData data(c.inventory, own64);
     c.fill(data);
     EXPECT_EQ(c.report, data.createUninstallPing()) << c.name;
   }
@@ -82,12 +87,11 @@ TEST(ScrubReportTest, ReportsWhatWasFoundAndDone) {
 }
 
 TEST(ScrubReportTest, SameVersionMeansSameBitnessAndNumbers) {
-  const InstalledVersion own = v("9.3.0_17-b21", 64);
   // The same numbers in the other view are another installation.
-  QuorScrubPingData data({v("9.3.0_17-b21", 32), v("9.3.0_17-b21", 64)}, own);
+  QuorScrubPingData data({own(32), own(64)}, own(64));
   ASSERT_EQ(1u, data.available().size());
   EXPECT_EQ(32, data.available()[0].bitness);
-  data.addKeptVersion(v("9.3.0_17-b21", 32));
+  data.addKeptVersion(own(32));
   EXPECT_TRUE(data.calculateSecureVersions().empty());
 }
 

@@ -5,6 +5,8 @@
 #include <map>
 #include <optional>
 
+#include "core/base/build_constants.h"
+#include "core/base/tstrings.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -19,9 +21,16 @@ bool logHas(const test_support::ScopedLogCapture& log, const std::string& text) 
 
 using install_counters::Counters;
 
-// The version the counters are updated for: data of the function, not the
-// build's (the cases' other versions are set around it).
-const char kThisBuild[] = "9.3.0_17-b21";
+// The version the counters are updated for: this build's; the cases' other
+// builds of it are set around it (the older updates and families are data,
+// older than the versions the builds are made with).
+const std::string kThisBuild = build_constants::kFullVersion;
+
+// This build's release with another build number.
+std::string otherBuild(int offset) {
+  return tstrings::format("%s-b%02d", build_constants::kProductVersion,
+                          build_constants::kBuildNumber + offset);
+}
 
 // The counters key as a map of values; a value can be made to fail.
 class FakeCounters : public install_counters::CounterStore {
@@ -122,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "0",
                                 {1u, none, 0u, none, std::string(kThisBuild)}},
                     CounterCase{"ANewerBuildCountsAnUpdate",
-                                {1u, none, 0u, none, std::string("9.3.0_17-b20")},
+                                {1u, none, 0u, none, otherBuild(-1)},
                                 0,
                                 "true",
                                 "1",
@@ -143,12 +152,12 @@ INSTANTIATE_TEST_SUITE_P(
                                 "3",
                                 {1u, none, 3u, none, std::string(kThisBuild)}},
                     CounterCase{"AnOlderBuildCountsNothing",
-                                {1u, none, none, none, std::string("9.3.0_17-b22")},
+                                {1u, none, none, none, otherBuild(+1)},
                                 0,
                                 "true",
                                 "1",
                                 "0",
-                                {1u, none, none, none, std::string("9.3.0_17-b22")}},
+                                {1u, none, none, none, otherBuild(+1)}},
                     CounterCase{"ASuccessForgetsTheFailedAttempts",
                                 {1u, 2u, 0u, std::string(kThisBuild), std::string("9.2.0_01-b01")},
                                 0,
@@ -184,14 +193,13 @@ INSTANTIATE_TEST_SUITE_P(
                                 "2",
                                 "0",
                                 {none, 2u, none, std::string(kThisBuild), none}},
-                    CounterCase{
-                        "AFailureOfAnotherVersionStartsAgain",
-                        {1u, 5u, 2u, std::string("9.3.0_17-b20"), std::string("9.2.0_01-b01")},
-                        1603,
-                        "YY",
-                        "1",
-                        "2",
-                        {1u, 1u, 2u, std::string(kThisBuild), std::string("9.2.0_01-b01")}},
+                    CounterCase{"AFailureOfAnotherVersionStartsAgain",
+                                {1u, 5u, 2u, otherBuild(-1), std::string("9.2.0_01-b01")},
+                                1603,
+                                "YY",
+                                "1",
+                                "2",
+                                {1u, 1u, 2u, std::string(kThisBuild), std::string("9.2.0_01-b01")}},
                     CounterCase{"AnUnreadableFailedVersionStartsAgain",
                                 {none, 5u, none, std::string("garbage"), none},
                                 1602,
