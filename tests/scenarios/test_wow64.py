@@ -33,9 +33,10 @@ that way.
 
 How long an emulated run takes depends on the machine (harness.emulation):
 a run's limit follows the template's emulated start, all runs of this file
-share one budget, when a test's first run did not end in its limit no
-other is made (the machine cannot finish one), and a test whose run does
-not fit what is left is skipped at once; each skip gives the figures."""
+share one budget, once a run did not end in its limit without Wine's trap
+no other is made for that test (the machine cannot finish one), and a
+test whose run does not fit what is left is skipped at once; each skip
+gives the figures."""
 
 import glob
 import os
@@ -141,9 +142,9 @@ class Wow64Test(ScenarioTest):
                        else "exception 0x%08X" % (code & 0xFFFFFFFF) if code
                        else "exit code 0 without its closing record")
             ends.append("%d: %s; last record: %r" % (attempt, end, records[-1] if records else None))
-            if timed_out and attempt == 1:
-                # The first run, not ended in twice its predicted time and
-                # not held by the trap: this machine cannot finish one.
+            if timed_out:
+                # A run not ended in twice its predicted time and not held
+                # by the trap: this machine cannot finish one.
                 ends.append("this machine did not finish a run in its limit (%s)" % BUDGET.figures())
                 break
             if attempt < ATTEMPTS:
